@@ -33,9 +33,10 @@ constexpr TextAlign textAlignFromIndex(int index) {
 }
 
 struct TextStyle {
-  // "latin", "arabic", "latin-bold" or "arabic-bold". Arabic letters always come from the Arabic face and
-  // other letters from the Latin one; the named family decides digits and punctuation that have no
-  // script of their own, and is tried first when a character is in neither of its script's faces.
+  // "latin", "arabic", "latin-bold" or "arabic-bold" ("-bold" falls back to regular if not loaded).
+  // Arabic letters come from the Arabic face and other letters from the Latin one; digits, spaces and
+  // punctuation go with the letters around them, and text without letters uses the named family.
+  // A character missing from its face is taken from any face that has it.
   std::string font = "latin";
   float pixelSize = 48;  // em size in pixels
   Color color;
