@@ -1,0 +1,552 @@
+#include "platform/engine.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include "platform/log.h"
+#include "platform/registry.h"
+#include "platform/scene_file.h"
+
+namespace bz {
+namespace fs = std::filesystem;
+
+namespace {
+thread_local Engine* g_current = nullptr;
+
+std::string findContentDir() {
+  if (const char* env = std::getenv("BIMZEL_CONTENT")) return env;
+  std::error_code ec;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  std::vector<fs::path> tries;
+  if (!ec) {
+    tries.push_back(exe.parent_path() / "content");
+    tries.push_back(exe.parent_path().parent_path() / "content");
+    tries.push_back(exe.parent_path().parent_path() / "share" / "bimzel");
+  }
+  tries.push_back(fs::current_path(ec) / "content");
+  for (auto& t : tries)
+    if (fs::exists(t / "catalogue.json", ec)) return t.string();
+  return tries.empty() ? "content" : tries.front().string();
+}
+}  // namespace
+
+// --- catalogue ---------------------------------------------------------------------
+
+bool SceneCatalogue::loadFile(const std::string& path) {
+  std::string err;
+  std::string text = readTextFile(path, &err);
+  if (!err.empty()) {
+    log("scene catalogue: " + err);
+    return false;
+  }
+  try {
+    json j = json::parse(text);
+    if (j.contains("start")) start_ = j["start"].get<std::string>();
+    for (auto& [name, file] : j.at("scenes").items()) add(name, file.get<std::string>());
+  } catch (const std::exception& e) {
+    log("scene catalogue " + path + ": " + e.what());
+    return false;
+  }
+  return true;
+}
+
+void SceneCatalogue::add(const std::string& name, const std::string& file) {
+  for (auto& e : entries_)
+    if (e.first == name) {
+      e.second = file;
+      return;
+    }
+  entries_.push_back({name, file});
+}
+
+std::string SceneCatalogue::fileFor(const std::string& name) const {
+  for (auto& e : entries_)
+    if (e.first == name) return e.second;
+  if (name.size() > 1 && name[0] == '2') {
+    std::string plain = name.substr(1);
+    for (auto& e : entries_)
+      if (e.first == plain) return e.second;
+  }
+  return {};
+}
+
+std::vector<std::string> SceneCatalogue::names() const {
+  std::vector<std::string> n;
+  for (auto& e : entries_) n.push_back(e.first);
+  return n;
+}
+
+GameObject* Scene::root(const std::string& name) const {
+  for (auto& r : roots_)
+    if (r->name() == name) return r.get();
+  return nullptr;
+}
+
+AsyncLoad::~AsyncLoad() {
+  if (worker_.joinable()) worker_.join();
+}
+
+// --- engine ------------------------------------------------------------------------
+
+Engine::Engine(EngineConfig config)
+    : config_(std::move(config)),
+      dt_(1.0 / std::max(1, config_.fps)),
+      screenW_(config_.screenWidth),
+      screenH_(config_.screenHeight) {
+  previous_ = g_current;
+  g_current = this;
+  contentDir_ = config_.contentDir.empty() ? findContentDir() : config_.contentDir;
+  setBuildContentDir(contentDir_);
+  persistent_ = std::make_unique<Scene>("DontDestroyOnLoad");
+  active_ = std::make_unique<Scene>("");
+  std::string cat = contentDir_ + "/catalogue.json";
+  if (fs::exists(cat)) catalogue_.loadFile(cat);
+  Scheduler::setClock(0, 0);
+}
+
+Engine::~Engine() {
+  for (auto& l : asyncLoads_)
+    if (l->worker_.joinable()) l->worker_.join();
+  scheduler_.endAll();
+  unloadActive();
+  std::vector<GameObject*> roots;
+  for (auto& r : persistent_->roots_) roots.push_back(r.get());
+  for (GameObject* r : roots) teardown(r);
+  freeGraveyard();
+  // Services go in reverse order of creation.
+  for (auto it = serviceOrder_.rbegin(); it != serviceOrder_.rend(); ++it) services_.erase(*it);
+  g_current = previous_;
+}
+
+Engine* Engine::current() { return g_current; }
+
+std::string Engine::contentPath(const std::string& relative) const { return contentDir_ + "/" + relative; }
+
+void Engine::setScreenSize(int w, int h) {
+  screenW_ = w;
+  screenH_ = h;
+}
+
+void Engine::reportCrash(Behaviour* b, const char* what, const char* msg) {
+  hadCrash_ = true;
+  std::string where = b && b->gameObject() ? b->className() + " on " + b->gameObject()->path() : "a behaviour";
+  log(std::string("crash: ") + where + " failed in " + what + ": " + msg);
+}
+
+void Engine::runPhase(Phase p) {
+  auto it = phases_.find(p);
+  if (it == phases_.end()) return;
+  for (size_t i = 0; i < it->second.size(); ++i) it->second[i]();
+}
+
+void Engine::frame() {
+  inFrame_ = true;
+  ++frame_;
+  time_ = double(frame_) * dt_;
+  Scheduler::setClock(time_, frame_);
+  flushLog();
+
+  pollAsyncLoads();
+  runPhase(Phase::Input);
+
+  size_t n = live_.size();
+  for (size_t i = 0; i < n; ++i) {
+    Behaviour* b = live_[i];
+    if (b->started_ || !b->id_ || !b->isActiveAndEnabled()) continue;
+    b->started_ = true;
+    guarded(b, "start", [b] { b->start(); });
+  }
+
+  runPhase(Phase::Pointer);
+
+  n = live_.size();  // behaviours added during update wait for the next frame
+  for (size_t i = 0; i < n; ++i) {
+    Behaviour* b = live_[i];
+    if (!b->started_ || !b->enabled_ || !b->object_->activeInHierarchy_ || b->object_->destroyed_) continue;
+    try {
+      b->update();
+    } catch (const std::exception& e) {
+      reportCrash(b, "update", e.what());
+    }
+  }
+
+  scheduler_.run(time_, frame_);
+  runPhase(Phase::Tweens);
+  runPhase(Phase::Animation);
+  runPhase(Phase::Physics);
+  runPhase(Phase::Audio);
+  runPhase(Phase::Late);
+  endOfFrame();
+  flushLog();
+  inFrame_ = false;
+}
+
+void Engine::endOfFrame() {
+  applyDestroys();
+  if (!pendingLoad_.empty()) {
+    std::string name;
+    name.swap(pendingLoad_);
+    std::string err = loadSceneNow(name);
+    if (!err.empty()) {
+      hadSceneError_ = true;
+      log("scene \"" + name + "\" not loaded: " + err);
+    }
+  }
+  freeGraveyard();
+}
+
+// --- objects -----------------------------------------------------------------------
+
+void Engine::registerBehaviour(Behaviour* b) {
+  if (b->id_) return;
+  b->id_ = behaviourTable().add(b);
+  live_.push_back(b);
+  for (auto& fn : added_) fn(b);
+}
+
+void Engine::registerTree(GameObject* root, Scene* scene) {
+  root->scene_ = scene;
+  if (!root->id_) root->id_ = objectTable().add(root);
+  for (auto& b : root->behaviours_) registerBehaviour(b.get());
+  for (auto& c : root->children_) registerTree(c.get(), scene);
+}
+
+void Engine::runHooksTree(GameObject* o) {
+  if (o->destroyed_) return;
+  for (size_t i = 0; i < o->behaviours_.size(); ++i) {
+    Behaviour* b = o->behaviours_[i].get();
+    if (!o->activeInHierarchy_ || o->destroyed_) break;
+    if (!b->awoken_) b->runAwake();
+    if (b->enabled_ && !b->enabledHookRan_ && o->activeInHierarchy_) b->runEnable();
+  }
+  for (size_t i = 0; i < o->children_.size(); ++i) runHooksTree(o->children_[i].get());
+}
+
+GameObject* Engine::createObject(const std::string& name, GameObject* parent) {
+  auto obj = std::make_unique<GameObject>(name);
+  GameObject* raw = obj.get();
+  if (parent) {
+    parent->attachChild(std::move(obj));
+  } else {
+    raw->scene_ = active_.get();
+    active_->roots_.push_back(std::move(obj));
+  }
+  registerTree(raw, raw->scene_);
+  raw->refreshHierarchy(parent ? parent->activeInHierarchy_ : true, false);
+  runHooksTree(raw);
+  return raw;
+}
+
+void Engine::destroy(GameObject* o) {
+  if (!o || o->destroyed_) return;
+  std::function<void(GameObject*)> mark = [&](GameObject* x) {
+    x->destroyed_ = true;
+    for (auto& c : x->children_) mark(c.get());
+  };
+  mark(o);
+  pendingDestroy_.push_back(o);
+  if (!inFrame_) applyDestroys();
+}
+
+void Engine::destroy(Behaviour* b) {
+  if (!b || !b->id_) return;
+  pendingDestroyBehaviours_.push_back(b);
+  if (!inFrame_) applyDestroys();
+}
+
+void Engine::teardown(GameObject* o) {
+  // 1. disable hooks top-down while the tree still stands
+  std::function<void(GameObject*)> disable = [&](GameObject* x) {
+    if (x->activeInHierarchy_) {
+      x->activeInHierarchy_ = false;
+      for (size_t i = 0; i < x->behaviours_.size(); ++i) x->behaviours_[i]->runDisable();
+    }
+    for (size_t i = 0; i < x->children_.size(); ++i) disable(x->children_[i].get());
+  };
+  disable(o);
+  // 2. onDestroy, then every handle of the tree reads as gone
+  std::function<void(GameObject*)> finish = [&](GameObject* x) {
+    x->destroyed_ = true;
+    for (size_t i = 0; i < x->behaviours_.size(); ++i) {
+      Behaviour* b = x->behaviours_[i].get();
+      if (b->awoken_ && b->id_) guarded(b, "onDestroy", [b] { b->onDestroy(); });
+    }
+    for (size_t i = 0; i < x->children_.size(); ++i) finish(x->children_[i].get());
+    scheduler_.endObject(x->id_);
+    for (auto& b : x->behaviours_) {
+      if (!b->id_) continue;
+      scheduler_.endBehaviour(b->id_);
+      for (auto& fn : removed_) fn(b.get());
+      behaviourTable().remove(b->id_);
+      b->id_ = {};
+    }
+    objectTable().remove(x->id_);
+    x->id_ = {};
+  };
+  finish(o);
+  if (auto me = o->detach()) graveyard_.push_back(std::move(me));
+}
+
+void Engine::applyDestroys() {
+  while (!pendingDestroy_.empty() || !pendingDestroyBehaviours_.empty()) {
+    std::vector<GameObject*> objs;
+    objs.swap(pendingDestroy_);
+    for (GameObject* o : objs) {
+      // A child of an object torn down earlier in this list is already gone.
+      bool gone = !o->id_;
+      if (!gone) teardown(o);
+    }
+    std::vector<Behaviour*> bs;
+    bs.swap(pendingDestroyBehaviours_);
+    for (Behaviour* b : bs) {
+      if (!b->id_) continue;
+      b->runDisable();
+      if (b->awoken_) guarded(b, "onDestroy", [b] { b->onDestroy(); });
+      scheduler_.endBehaviour(b->id_);
+      for (auto& fn : removed_) fn(b);
+      behaviourTable().remove(b->id_);
+      b->id_ = {};
+      GameObject* o = b->object_;
+      auto& list = o->behaviours_;
+      for (auto it = list.begin(); it != list.end(); ++it)
+        if (it->get() == b) {
+          graveyardBehaviours_.push_back(std::move(*it));
+          list.erase(it);
+          break;
+        }
+    }
+  }
+}
+
+void Engine::freeGraveyard() {
+  std::erase_if(live_, [](Behaviour* b) { return !b->id_; });
+  graveyard_.clear();
+  graveyardBehaviours_.clear();
+}
+
+void Engine::dontDestroyOnLoad(GameObject* o) {
+  if (!o) return;
+  while (o->parent_) o = o->parent_;
+  if (o->scene_ == persistent_.get()) return;
+  auto me = o->detach();
+  if (!me) return;
+  persistent_->roots_.push_back(std::move(me));
+  o->setSceneRecursive(persistent_.get());
+}
+
+std::vector<GameObject*> Engine::roots() const {
+  std::vector<GameObject*> r;
+  for (auto& o : active_->roots_) r.push_back(o.get());
+  for (auto& o : persistent_->roots_) r.push_back(o.get());
+  return r;
+}
+
+size_t Engine::behaviourCount() const {
+  size_t n = 0;
+  for (Behaviour* b : live_)
+    if (b->id_) ++n;
+  return n;
+}
+
+GameObject* Engine::findPath(const std::string& path) const {
+  std::vector<std::pair<std::string, GameObject*>> rs;
+  for (GameObject* r : roots()) rs.push_back({r->name(), r});
+  if (!path.empty() && path[0] == '.') return nullptr;
+  return resolvePath(rs, path, nullptr);
+}
+
+GameObject* Engine::find(const std::string& nameOrPath) const {
+  if (nameOrPath.find('/') != std::string::npos) {
+    GameObject* o = findPath(nameOrPath);
+    return o && o->activeInHierarchy() ? o : nullptr;
+  }
+  std::function<GameObject*(GameObject*)> dfs = [&](GameObject* o) -> GameObject* {
+    if (!o->activeInHierarchy()) return nullptr;
+    if (o->name() == nameOrPath && !o->destroyed()) return o;
+    for (auto& c : o->children())
+      if (GameObject* f = dfs(c.get())) return f;
+    return nullptr;
+  };
+  for (GameObject* r : roots())
+    if (GameObject* f = dfs(r)) return f;
+  return nullptr;
+}
+
+// --- scenes ------------------------------------------------------------------------
+
+void Engine::loadScene(const std::string& name) {
+  if (!inFrame_) {
+    std::string err = loadSceneNow(name);
+    if (!err.empty()) {
+      hadSceneError_ = true;
+      log("scene \"" + name + "\" not loaded: " + err);
+    }
+    return;
+  }
+  pendingLoad_ = name;
+}
+
+std::string Engine::loadSceneNow(const std::string& name) {
+  std::string file = catalogue_.fileFor(name);
+  if (file.empty()) {
+    lastSceneError_ = "no scene named \"" + name + "\" in the catalogue";
+    return lastSceneError_;
+  }
+  BuiltUnit unit = buildSceneFile(contentPath(file), name);
+  return activateUnit(unit, name);
+}
+
+std::string Engine::loadSceneFileNow(const std::string& path) {
+  BuiltUnit unit = buildSceneFile(path, fs::path(path).stem().string());
+  return activateUnit(unit, unit.name);
+}
+
+void Engine::unloadActive() {
+  if (!active_) return;
+  std::vector<GameObject*> roots;
+  for (auto& r : active_->roots_) roots.push_back(r.get());
+  for (GameObject* r : roots)
+    if (r->id_) teardown(r);
+  // Objects torn down earlier this frame may still sit in the old scene's list.
+  for (auto& r : active_->roots_) graveyard_.push_back(std::move(r));
+  active_->roots_.clear();
+}
+
+std::string Engine::activateUnit(BuiltUnit& unit, const std::string& sceneName) {
+  if (!unit.error.empty()) {
+    lastSceneError_ = unit.error;
+    return unit.error;
+  }
+  auto scene = std::make_unique<Scene>(sceneName);
+  scene->file_ = unit.file;
+  for (auto& r : unit.roots) {
+    r->scene_ = scene.get();
+    scene->roots_.push_back(std::move(r));
+  }
+  unit.roots.clear();
+  for (auto& r : scene->roots_) registerTree(r.get(), scene.get());
+  try {
+    unit.refs->resolveAll();
+  } catch (const SceneError& e) {
+    // Nothing of the new scene ran: drop it quietly and keep the current one.
+    std::function<void(GameObject*)> unreg = [&](GameObject* x) {
+      for (auto& b : x->behaviours_) {
+        for (auto& fn : removed_) fn(b.get());
+        behaviourTable().remove(b->id_);
+        b->id_ = {};
+      }
+      for (auto& c : x->children_) unreg(c.get());
+      objectTable().remove(x->id_);
+      x->id_ = {};
+    };
+    for (auto& r : scene->roots_) unreg(r.get());
+    std::erase_if(live_, [](Behaviour* b) { return !b->id_; });
+    lastSceneError_ = e.what();
+    return lastSceneError_;
+  }
+  unloadActive();
+  freeGraveyard();
+  active_ = std::move(scene);
+  for (auto& r : active_->roots_) r->refreshHierarchy(true, false);
+  emitEvent("scene", {{"name", sceneName}});
+  for (auto& fn : sceneLoaded_) fn(*active_);
+  for (size_t i = 0; i < active_->roots_.size(); ++i) runHooksTree(active_->roots_[i].get());
+  return {};
+}
+
+std::shared_ptr<AsyncLoad> Engine::loadSceneAsync(const std::string& name) {
+  auto load = std::make_shared<AsyncLoad>();
+  load->name_ = name;
+  load->deterministic_ = config_.deterministicLoads;
+  load->startFrame_ = frame_;
+  std::string file = catalogue_.fileFor(name);
+  if (file.empty()) {
+    load->error_ = "no scene named \"" + name + "\" in the catalogue";
+    load->finished_ = true;
+    log("background load of \"" + name + "\": " + load->error_);
+    hadSceneError_ = true;
+    load->done_ = true;
+    return load;
+  }
+  load->path_ = contentPath(file);
+  AsyncLoad* raw = load.get();
+  load->worker_ = std::thread([raw] {
+    raw->unit_ = buildSceneFile(raw->path_, raw->name_, &raw->built_);
+    raw->finished_ = true;
+  });
+  asyncLoads_.push_back(load);
+  return load;
+}
+
+void Engine::pollAsyncLoads() {
+  bool switched = false;
+  for (auto& l : asyncLoads_) {
+    if (l->done_) continue;
+    if (l->deterministic_) {
+      // Headless runs replay exactly: progress moves by frames, and at 0.9 the main thread
+      // waits for the worker.
+      l->visible_ = std::min(0.9f, 0.3f * float(frame_ - l->startFrame_));
+      if (l->visible_ >= 0.9f && l->worker_.joinable()) l->worker_.join();
+    } else {
+      l->visible_ = l->finished_ ? 0.9f : std::min(0.89f, l->built_.load());
+      if (l->finished_ && l->worker_.joinable()) l->worker_.join();
+    }
+    if (l->visible_ < 0.9f || !l->finished_ || !l->allowActivation || switched) continue;
+    if (!l->unit_.error.empty()) {
+      l->error_ = l->unit_.error;
+      log("background load of \"" + l->name_ + "\" failed: " + l->error_);
+      hadSceneError_ = true;
+      l->done_ = true;
+      continue;
+    }
+    std::string err = activateUnit(l->unit_, l->name_);
+    l->done_ = true;
+    if (!err.empty()) {
+      l->error_ = err;
+      hadSceneError_ = true;
+      log("background load of \"" + l->name_ + "\" failed: " + err);
+    } else {
+      l->visible_ = 1;
+      switched = true;
+    }
+  }
+  std::erase_if(asyncLoads_, [](const std::shared_ptr<AsyncLoad>& l) { return l->done_; });
+}
+
+GameObject* Engine::instantiate(const std::string& templateName, GameObject* parent) {
+  std::string path = contentPath("templates/" + templateName + ".json");
+  BuiltUnit unit = buildSceneFile(path, templateName);
+  if (!unit.error.empty()) {
+    log("template \"" + templateName + "\" not created: " + unit.error);
+    return nullptr;
+  }
+  if (unit.roots.empty()) return nullptr;
+  std::vector<GameObject*> made;
+  for (auto& r : unit.roots) {
+    GameObject* raw = r.get();
+    if (parent) {
+      parent->attachChild(std::move(r));
+    } else {
+      raw->scene_ = active_.get();
+      active_->roots_.push_back(std::move(r));
+    }
+    registerTree(raw, raw->scene_);
+    made.push_back(raw);
+  }
+  try {
+    unit.refs->resolveAll();
+  } catch (const SceneError& e) {
+    log(std::string("template \"") + templateName + "\": " + e.what());
+    for (GameObject* m : made) destroy(m);
+    return nullptr;
+  }
+  for (GameObject* m : made) {
+    m->refreshHierarchy(m->parent_ ? m->parent_->activeInHierarchy_ : true, false);
+    runHooksTree(m);
+  }
+  return made.front();
+}
+
+}  // namespace bz

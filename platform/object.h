@@ -1,0 +1,163 @@
+// Scene objects: a name, a tag, an active flag, a transform, children and behaviours.
+//
+// Objects are owned by their parent (or by their scene when they are roots) through
+// unique pointers. Anything that may outlive an object holds an ObjRef, a weak handle that
+// reads as null once the object is gone.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/handle.h"
+#include "platform/math.h"
+
+namespace bz {
+
+class Behaviour;
+class GameObject;
+class Scene;
+struct ClassInfo;
+
+SlotTable<GameObject>& objectTable();
+SlotTable<Behaviour>& behaviourTable();
+
+// Weak reference to an object.
+class ObjRef {
+ public:
+  ObjRef() = default;
+  ObjRef(std::nullptr_t) {}
+  ObjRef(const GameObject* o);
+  GameObject* get() const { return objectTable().get(id_); }
+  GameObject* operator->() const { return get(); }
+  explicit operator bool() const { return get() != nullptr; }
+  bool operator==(const ObjRef& o) const { return get() == o.get(); }
+  Id id() const { return id_; }
+
+ private:
+  Id id_;
+};
+
+// Weak reference to a behaviour of class T (or a subclass).
+template <class T>
+class Ref {
+ public:
+  Ref() = default;
+  Ref(std::nullptr_t) {}
+  Ref(const T* b);
+  T* get() const { return static_cast<T*>(behaviourTable().get(id_)); }
+  T* operator->() const { return get(); }
+  explicit operator bool() const { return get() != nullptr; }
+  bool operator==(const Ref& o) const { return get() == o.get(); }
+  Id id() const { return id_; }
+
+ private:
+  Id id_;
+};
+
+class GameObject {
+ public:
+  explicit GameObject(std::string name = "GameObject");
+  ~GameObject();
+  GameObject(const GameObject&) = delete;
+  GameObject& operator=(const GameObject&) = delete;
+
+  Id id() const { return id_; }
+  const std::string& name() const { return name_; }
+  void setName(std::string n) { name_ = std::move(n); }
+  const std::string& tag() const { return tag_; }
+  void setTag(std::string t) { tag_ = std::move(t); }
+  bool compareTag(const std::string& t) const { return tag_ == t; }
+
+  // Active flags. setActive runs the enable/disable hooks of every behaviour whose
+  // active-in-hierarchy state changes, at once, and ends the timed sequences of the
+  // objects that become inactive.
+  bool activeSelf() const { return active_; }
+  bool activeInHierarchy() const { return activeInHierarchy_; }
+  void setActive(bool on);
+
+  // Marked for destruction at the end of the frame (see Engine::destroy).
+  bool destroyed() const { return destroyed_; }
+  void destroy();
+
+  // Transform. Local values are relative to the parent; world values compose the parents'
+  // position, rotation about z and scale.
+  Vec3 localPosition() const { return localPos_; }
+  void setLocalPosition(Vec3 p) { localPos_ = p; touch(); }
+  Vec3 localScale() const { return localScale_; }
+  void setLocalScale(Vec3 s) { localScale_ = s; touch(); }
+  float localRotation() const { return localRot_; }  // degrees about z
+  void setLocalRotation(float deg) { localRot_ = deg; touch(); }
+  Vec3 position() const;
+  void setPosition(Vec3 world);
+  float rotation() const;  // world, degrees about z
+  void setRotation(float worldDeg);
+  Vec3 lossyScale() const;
+  Vec3 transformPoint(Vec3 local) const;
+  Vec3 inverseTransformPoint(Vec3 world) const;
+  // Bumped whenever this object's or a parent's transform changes (physics syncs on it).
+  uint64_t transformVersion() const;
+
+  GameObject* parent() const { return parent_; }
+  const std::vector<std::unique_ptr<GameObject>>& children() const { return children_; }
+  GameObject* child(size_t i) const { return i < children_.size() ? children_[i].get() : nullptr; }
+  size_t childCount() const { return children_.size(); }
+  GameObject* findChild(const std::string& name) const;  // direct child by name
+  GameObject* find(const std::string& relPath) const;    // "A/B/C" below this object
+  int siblingIndex() const;
+  // Re-parents this object (nullptr: make it a root of its scene). With keepWorld the
+  // world position, rotation and scale stay as they were.
+  void setParent(GameObject* newParent, bool keepWorld = true);
+  std::string path() const;
+
+  Scene* scene() const { return scene_; }
+
+  // Behaviours.
+  const std::vector<std::unique_ptr<Behaviour>>& behaviours() const { return behaviours_; }
+  Behaviour* getBehaviour(const ClassInfo* cls) const;
+  Behaviour* getBehaviour(const std::string& className) const;
+  template <class T>
+  T* get() const {
+    return static_cast<T*>(getBehaviour(T::staticClass()));
+  }
+  template <class T>
+  T* getInChildren(bool includeInactive = false) const;
+  template <class T>
+  void getAllInChildren(std::vector<T*>& out, bool includeInactive = false) const;
+  template <class T>
+  T* add();
+  Behaviour* addBehaviour(std::unique_ptr<Behaviour> b);
+
+  // Builder access (scene loading): attach without running hooks.
+  void attachChild(std::unique_ptr<GameObject> c);
+  void attachBehaviour(std::unique_ptr<Behaviour> b);
+  void setActiveFlagRaw(bool on) { active_ = on; }
+
+ private:
+  friend class Scene;
+  friend class Engine;
+  friend class World;
+  void touch() { ++version_; }
+  void setSceneRecursive(Scene* scene);
+  void refreshHierarchy(bool parentActive, bool runHooks);
+  std::unique_ptr<GameObject> detach();
+
+  Id id_;
+  std::string name_;
+  std::string tag_ = "Untagged";
+  bool active_ = true;
+  bool activeInHierarchy_ = false;
+  bool destroyed_ = false;
+  Vec3 localPos_;
+  Vec3 localScale_ = Vec3::one();
+  float localRot_ = 0;
+  uint64_t version_ = 0;
+  GameObject* parent_ = nullptr;
+  Scene* scene_ = nullptr;
+  std::vector<std::unique_ptr<GameObject>> children_;
+  std::vector<std::unique_ptr<Behaviour>> behaviours_;
+};
+
+inline ObjRef::ObjRef(const GameObject* o) : id_(o ? o->id() : Id{}) {}
+
+}  // namespace bz

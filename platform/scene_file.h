@@ -1,0 +1,50 @@
+// Scene files: JSON object trees with behaviours and their field values (docs/scene-format.md).
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/registry.h"
+#include "platform/scene.h"
+
+namespace bz {
+
+constexpr int kSceneFormat = 1;
+
+// Line numbers of the values of a JSON text, by JSON pointer ("/objects/0/name").
+class LineMap {
+ public:
+  explicit LineMap(const std::string& text);
+  int lineOf(const std::string& pointer) const;  // 0 when unknown
+
+ private:
+  std::unordered_map<std::string, int> lines_;
+};
+
+// References of a built unit, resolved once its objects are registered.
+struct PendingRefs {
+  struct Scope {
+    // Absolute paths of this scope start at these roots (name as written in the file).
+    std::vector<std::pair<std::string, GameObject*>> roots;
+  };
+  struct Item {
+    LoadContext::Deferred d;
+    std::shared_ptr<Scope> scope;
+  };
+  std::vector<Item> items;
+  // Throws SceneError on the first reference that names nothing.
+  void resolveAll();
+};
+
+// Resolves a path against a list of roots ("/A/B": root A, its child B; "./X", "../X"
+// relative to `from`). First match in child order at each step.
+GameObject* resolvePath(const std::vector<std::pair<std::string, GameObject*>>& roots, const std::string& path,
+                        GameObject* from);
+
+// Reads a template or scene file's text, cached by path (templates are built often).
+std::string readTextFile(const std::string& path, std::string* error);
+
+}  // namespace bz
