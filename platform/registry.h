@@ -161,6 +161,18 @@ struct Codec<Color> {
   static void fromJson(const json& j, Color& v, LoadContext& c);
 };
 
+// Rectangles: [x, y, w, h].
+template <>
+struct Codec<Rect> {
+  static const char* type() { return "rect"; }
+  static json toJson(Rect v) { return json::array({v.x, v.y, v.w, v.h}); }
+  static void fromJson(const json& j, Rect& v, LoadContext& c) {
+    float f[4] = {0, 0, 0, 0};
+    decodeFloats(j, f, 4, 4, c, "[x, y, w, h]");
+    v = {f[0], f[1], f[2], f[3]};
+  }
+};
+
 // Object references are written as paths and resolved once the whole unit exists.
 template <>
 struct Codec<ObjRef> {
