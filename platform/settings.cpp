@@ -249,7 +249,7 @@ bool Settings::write() {
   if (path_.empty() || !saving_) return false;
 
   json doc = json::object();
-  for (const auto& [key, v] : values_) std::visit([&](const auto& x) { doc[key] = x; }, v);
+  for (const auto& entry : values_) std::visit([&](const auto& x) { doc[entry.first] = x; }, entry.second);
   // Strings set from code are not checked for UTF-8; replacing bad bytes beats losing the file.
   const std::string text = doc.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
 
