@@ -104,12 +104,14 @@ class Behaviour {
   void runEnable();
   void runDisable();
 
-  Id id_;
-  GameObject* object_ = nullptr;
+  // The update loop reads only these flags, so it never touches the object.
   bool enabled_ = true;
   bool awoken_ = false;
   bool started_ = false;
-  bool enabledHookRan_ = false;  // onEnable ran and onDisable has not
+  bool enabledHookRan_ = false;  // onEnable ran and onDisable has not: enabled and active
+  bool dying_ = false;           // its object was marked for destruction
+  Id id_;
+  GameObject* object_ = nullptr;
 };
 
 // --- templates of object.h that need Behaviour -------------------------------------

@@ -113,7 +113,9 @@ Engine::~Engine() {
   unloadActive();
   std::vector<GameObject*> roots;
   for (auto& r : persistent_->roots_) roots.push_back(r.get());
-  for (GameObject* r : roots) teardown(r);
+  for (GameObject* r : roots) teardown(r, false);
+  for (auto& r : persistent_->roots_) graveyard_.push_back(std::move(r));
+  persistent_->roots_.clear();
   freeGraveyard();
   // Services go in reverse order of creation.
   for (auto it = serviceOrder_.rbegin(); it != serviceOrder_.rend(); ++it) services_.erase(*it);
@@ -151,20 +153,29 @@ void Engine::frame() {
   pollAsyncLoads();
   runPhase(Phase::Input);
 
-  size_t n = live_.size();
-  for (size_t i = 0; i < n; ++i) {
-    Behaviour* b = live_[i];
-    if (b->started_ || !b->id_ || !b->isActiveAndEnabled()) continue;
-    b->started_ = true;
-    guarded(b, "start", [b] { b->start(); });
+  if (!toStart_.empty()) {
+    // Behaviours that join during this loop wait for the next frame; those not yet enabled
+    // and active stay in the list.
+    std::vector<Behaviour*> list;
+    list.swap(toStart_);
+    for (size_t i = 0; i < list.size(); ++i) {
+      Behaviour* b = list[i];
+      if (!b->id_) continue;
+      if (!b->isActiveAndEnabled()) {
+        toStart_.push_back(b);
+        continue;
+      }
+      b->started_ = true;
+      guarded(b, "start", [b] { b->start(); });
+    }
   }
 
   runPhase(Phase::Pointer);
 
-  n = live_.size();  // behaviours added during update wait for the next frame
+  size_t n = live_.size();  // behaviours added during update wait for the next frame
   for (size_t i = 0; i < n; ++i) {
     Behaviour* b = live_[i];
-    if (!b->started_ || !b->enabled_ || !b->object_->activeInHierarchy_ || b->object_->destroyed_) continue;
+    if (!b->started_ || !b->enabledHookRan_ || b->dying_) continue;
     try {
       b->update();
     } catch (const std::exception& e) {
@@ -188,7 +199,9 @@ void Engine::endOfFrame() {
   if (!pendingLoad_.empty()) {
     std::string name;
     name.swap(pendingLoad_);
-    std::string err = loadSceneNow(name);
+    inFrame_ = false;
+    std::string err = pendingLoadIsFile_ ? loadSceneFileNow(name) : loadSceneNow(name);
+    inFrame_ = true;
     if (!err.empty()) {
       hadSceneError_ = true;
       log("scene \"" + name + "\" not loaded: " + err);
@@ -203,6 +216,7 @@ void Engine::registerBehaviour(Behaviour* b) {
   if (b->id_) return;
   b->id_ = behaviourTable().add(b);
   live_.push_back(b);
+  toStart_.push_back(b);
   for (auto& fn : added_) fn(b);
 }
 
@@ -243,6 +257,7 @@ void Engine::destroy(GameObject* o) {
   if (!o || o->destroyed_) return;
   std::function<void(GameObject*)> mark = [&](GameObject* x) {
     x->destroyed_ = true;
+    for (auto& b : x->behaviours_) b->dying_ = true;
     for (auto& c : x->children_) mark(c.get());
   };
   mark(o);
@@ -252,11 +267,12 @@ void Engine::destroy(GameObject* o) {
 
 void Engine::destroy(Behaviour* b) {
   if (!b || !b->id_) return;
+  b->dying_ = true;
   pendingDestroyBehaviours_.push_back(b);
   if (!inFrame_) applyDestroys();
 }
 
-void Engine::teardown(GameObject* o) {
+void Engine::teardown(GameObject* o, bool detach) {
   // 1. disable hooks top-down while the tree still stands
   std::function<void(GameObject*)> disable = [&](GameObject* x) {
     if (x->activeInHierarchy_) {
@@ -286,6 +302,8 @@ void Engine::teardown(GameObject* o) {
     x->id_ = {};
   };
   finish(o);
+  someoneDied_ = true;
+  if (!detach) return;
   if (auto me = o->detach()) graveyard_.push_back(std::move(me));
 }
 
@@ -308,6 +326,7 @@ void Engine::applyDestroys() {
       for (auto& fn : removed_) fn(b);
       behaviourTable().remove(b->id_);
       b->id_ = {};
+      someoneDied_ = true;
       GameObject* o = b->object_;
       auto& list = o->behaviours_;
       for (auto it = list.begin(); it != list.end(); ++it)
@@ -321,7 +340,10 @@ void Engine::applyDestroys() {
 }
 
 void Engine::freeGraveyard() {
+  if (!someoneDied_) return;
+  someoneDied_ = false;
   std::erase_if(live_, [](Behaviour* b) { return !b->id_; });
+  std::erase_if(toStart_, [](Behaviour* b) { return !b->id_; });
   graveyard_.clear();
   graveyardBehaviours_.clear();
 }
@@ -386,9 +408,16 @@ void Engine::loadScene(const std::string& name) {
     return;
   }
   pendingLoad_ = name;
+  pendingLoadIsFile_ = false;
 }
 
 std::string Engine::loadSceneNow(const std::string& name) {
+  if (inFrame_) {
+    // Never replace the scene under a running behaviour or sequence: wait for the frame's end.
+    pendingLoad_ = name;
+    pendingLoadIsFile_ = false;
+    return {};
+  }
   std::string file = catalogue_.fileFor(name);
   if (file.empty()) {
     lastSceneError_ = "no scene named \"" + name + "\" in the catalogue";
@@ -399,6 +428,11 @@ std::string Engine::loadSceneNow(const std::string& name) {
 }
 
 std::string Engine::loadSceneFileNow(const std::string& path) {
+  if (inFrame_) {
+    pendingLoad_ = path;
+    pendingLoadIsFile_ = true;
+    return {};
+  }
   BuiltUnit unit = buildSceneFile(path, fs::path(path).stem().string());
   return activateUnit(unit, unit.name);
 }
@@ -408,8 +442,8 @@ void Engine::unloadActive() {
   std::vector<GameObject*> roots;
   for (auto& r : active_->roots_) roots.push_back(r.get());
   for (GameObject* r : roots)
-    if (r->id_) teardown(r);
-  // Objects torn down earlier this frame may still sit in the old scene's list.
+    if (r->id_) teardown(r, false);
+  // Every root (also those torn down earlier this frame) goes to the graveyard at once.
   for (auto& r : active_->roots_) graveyard_.push_back(std::move(r));
   active_->roots_.clear();
 }
@@ -443,6 +477,7 @@ std::string Engine::activateUnit(BuiltUnit& unit, const std::string& sceneName) 
     };
     for (auto& r : scene->roots_) unreg(r.get());
     std::erase_if(live_, [](Behaviour* b) { return !b->id_; });
+    std::erase_if(toStart_, [](Behaviour* b) { return !b->id_; });
     lastSceneError_ = e.what();
     return lastSceneError_;
   }

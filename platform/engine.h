@@ -89,7 +89,8 @@ class Engine {
   Scene* activeScene() const { return active_.get(); }
   // Direct load of a catalogue scene: requested now, done at the end of this frame.
   void loadScene(const std::string& name);
-  // Loads at once (between frames, e.g. from the headless runner). Returns "" or the error.
+  // Loads at once between frames (e.g. from the headless runner) and returns "" or the
+  // error; called during a frame it waits for the end of the frame like loadScene.
   std::string loadSceneNow(const std::string& name);
   std::string loadSceneFileNow(const std::string& path);
   // Background load; see AsyncLoad.
@@ -143,7 +144,7 @@ class Engine {
   void registerTree(GameObject* root, Scene* scene);
   void runHooksTree(GameObject* root);
   void registerBehaviour(Behaviour* b);
-  void teardown(GameObject* o);
+  void teardown(GameObject* o, bool detach = true);
   void endOfFrame();
   void applyDestroys();
   void runPhase(Phase p);
@@ -162,12 +163,15 @@ class Engine {
   SceneCatalogue catalogue_;
   std::unique_ptr<Scene> active_;
   std::unique_ptr<Scene> persistent_;
-  std::vector<Behaviour*> live_;  // creation order
+  std::vector<Behaviour*> live_;     // creation order
+  std::vector<Behaviour*> toStart_;  // registered, start() not run yet
+  bool someoneDied_ = false;
   std::vector<GameObject*> pendingDestroy_;
   std::vector<Behaviour*> pendingDestroyBehaviours_;
   std::vector<std::unique_ptr<GameObject>> graveyard_;
   std::vector<std::unique_ptr<Behaviour>> graveyardBehaviours_;
   std::string pendingLoad_;
+  bool pendingLoadIsFile_ = false;
   std::vector<std::shared_ptr<AsyncLoad>> asyncLoads_;
   std::string lastSceneError_;
   bool hadSceneError_ = false;

@@ -142,18 +142,19 @@ class GameObject {
   void refreshHierarchy(bool parentActive, bool runHooks);
   std::unique_ptr<GameObject> detach();
 
-  Id id_;
-  std::string name_;
-  std::string tag_ = "Untagged";
+  // Hot fields first: the update loop and transforms read them every frame.
   bool active_ = true;
   bool activeInHierarchy_ = false;
   bool destroyed_ = false;
+  float localRot_ = 0;
   Vec3 localPos_;
   Vec3 localScale_ = Vec3::one();
-  float localRot_ = 0;
   uint64_t version_ = 0;
   GameObject* parent_ = nullptr;
+  Id id_;
   Scene* scene_ = nullptr;
+  std::string name_;
+  std::string tag_ = "Untagged";
   std::vector<std::unique_ptr<GameObject>> children_;
   std::vector<std::unique_ptr<Behaviour>> behaviours_;
 };

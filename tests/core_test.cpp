@@ -78,8 +78,6 @@ static Ref<Tracer> g_keptTracer;
 
 namespace {
 
-std::string fixture(const std::string& name) { return std::string(BIMZEL_FIXTURES) + "/core/" + name; }
-
 std::string writeTemp(const std::string& name, const std::string& text) {
   std::string path = testing::TempDir() + name;
   std::ofstream(path) << text;
