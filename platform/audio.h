@@ -14,17 +14,18 @@
 // failing) logs one line and goes on with SDL's dummy driver: the game runs silent and
 // everything else behaves as with a device. When neither a sound server nor /dev/snd is
 // found, the dummy driver is chosen at once without trying the real ones, and ALSA's own
-// error printing is switched off, so stderr stays clean. SDL_AUDIODRIVER, when set, is tried
-// first as given. Only one Device-mode system can be open per process (SDL_mixer is global);
-// a second one logs and runs Simulated.
+// error printing is switched off for the process (a no-op handler), so stderr stays clean. SDL_AUDIODRIVER,
+// when set, is tried first as given. Only one Device-mode system can be open per process (SDL_mixer is
+// global); a second one logs and runs Simulated.
 //
 // Clips are loaded once by name. Device mode decodes them into memory (WAV, OGG Vorbis).
 // Simulated mode decodes nothing and only needs a clip's length: from the nearest
-// "index.json" in the clip's folder or up to three folders above ({"<name>": seconds}, as the
-// content pipeline writes it; looked up by the clip's name, then by the file's path relative
-// to the index without extension, e.g. "en/cat" for voice/en/cat.ogg and voice/index.json)
-// when it has an entry, else from the file's duration as libavformat reads it. A clip that cannot be loaded
-// logs one line naming the file, and stays usable: length 0, playing it is silence.
+// "index.json" in the clip's folder or up to three folders above ({"<name>": seconds}, as
+// the content pipeline writes it), looked up by the clip's name, then by the file's path
+// relative to the index without extension ("en/cat" for voice/en/cat.ogg under
+// voice/index.json); without an entry, from the file's duration as libavformat reads it.
+// A clip that cannot be loaded logs one line naming the file and stays usable: length 0,
+// playing it is silence (a one-shot ends at once, a loop "plays" until stopped).
 //
 // Voices are a fixed set of mixing channels (32 by default). VoiceId is generation-checked:
 // once a voice has ended or was stopped, its id reads as not playing and stop/setVolume on it

@@ -3,7 +3,8 @@
 // Nothing is decoded until frameAt() asks: headless runs that never draw the video never pay
 // for it. frameAt() decodes forward from the last frame it returned, and seeks back (to the
 // keyframe before the time, then forward) when asked for an earlier time, so playing forward
-// costs one decode per shown frame.
+// costs one decode per new frame. A jump forward decodes every frame in between (clips are
+// short intros; no forward seek).
 //
 // Pixels are ARGB8888 (SDL_PIXELFORMAT_ARGB8888): one uint32_t per pixel, 0xAARRGGBB in
 // native byte order, rows packed (pitch = width * 4). Alpha is always opaque.
