@@ -127,6 +127,7 @@ struct PhysicsWorld::Impl {
 
   struct TriggerQuery : b2QueryCallback {
     Shape* trigger = nullptr;
+    b2AABB box;  // the trigger's own, tight
     std::vector<Pair>* out = nullptr;
     bool ReportFixture(b2Fixture* f) override {
       Shape* o = shapeOf(f);
@@ -134,8 +135,13 @@ struct PhysicsWorld::Impl {
       if (o == t || o->body == t->body || !o->enabled) return true;
       if (t->body->implicit && o->body->implicit) return true;
       if (o->trigger && o->id < t->id) return true;  // that trigger's own query finds the pair
-      if (b2TestOverlap(t->fixture->GetShape(), 0, f->GetShape(), 0, t->body->body->GetTransform(),
-                        o->body->body->GetTransform()))
+      // The tree holds fat boxes, stretched along the motion: most candidates of a moving
+      // trigger fail this cheap test before the exact one.
+      const b2Transform& xf = o->body->body->GetTransform();
+      b2AABB other;
+      f->GetShape()->ComputeAABB(&other, xf, 0);
+      if (!b2TestOverlap(box, other)) return true;
+      if (b2TestOverlap(t->fixture->GetShape(), 0, f->GetShape(), 0, t->body->body->GetTransform(), xf))
         out->push_back(pair(trigger, o));
       return true;
     }
@@ -287,10 +293,9 @@ struct PhysicsWorld::Impl {
     q.out = &scratch;
     for (Shape* t : triggers) {
       if (!t->enabled) continue;
-      b2AABB box;
-      t->fixture->GetShape()->ComputeAABB(&box, t->body->body->GetTransform(), 0);
+      t->fixture->GetShape()->ComputeAABB(&q.box, t->body->body->GetTransform(), 0);
       q.trigger = t;
-      world.QueryAABB(&q, box);
+      world.QueryAABB(&q, q.box);
     }
     std::sort(scratch.begin(), scratch.end());
     scratch.erase(std::unique(scratch.begin(), scratch.end()), scratch.end());
