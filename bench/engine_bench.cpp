@@ -125,7 +125,7 @@ double asyncLoadRatio() {
   for (int run = 0; run < 3; ++run) {
     Engine engine(cfg);
     engine.loadSceneNow("small");
-    for (int i = 0; i < 1000; ++i) engine.createObject("m")->add<BenchMover>();
+    for (int i = 0; i < 5000; ++i) engine.createObject("m")->add<BenchMover>();
     for (int i = 0; i < 30; ++i) engine.frame();
     auto load = engine.loadSceneAsync("big");
     load->allowActivation = false;
@@ -140,7 +140,9 @@ double asyncLoadRatio() {
     std::sort(sorted.begin(), sorted.end());
     double median = sorted[sorted.size() / 2], worst = sorted.back();
     if (run == 0) {
+      figure("async_load_frames", double(sorted.size()), "frames");
       figure("async_load_median_frame_us", median * 1e6, "us");
+      figure("async_load_p99_frame_us", sorted[sorted.size() * 99 / 100] * 1e6, "us");
       figure("async_load_worst_frame_us", worst * 1e6, "us");
     }
     worstRatio = std::min(worstRatio, worst / median);
