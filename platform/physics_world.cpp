@@ -278,6 +278,11 @@ struct PhysicsWorld::Impl {
     b->body->SetMassData(&md);
   }
 
+  // Contacts a shape may now make are created at the end of a step and only begin at the
+  // one after. Setting a body's transform raises Box2D's flag that looks for them at the
+  // start of the next step; the same transform changes nothing else.
+  static void findContactsNextStep(b2Body* b) { b->SetTransform(b->GetPosition(), b->GetAngle()); }
+
   void destroyFixture(Shape* s) {
     Body* b = s->body;
     forgetShape(s);
@@ -446,6 +451,7 @@ void PhysicsWorld::setShapeEnabled(ShapeId id, bool enabled) {
   if (!s || s->enabled == enabled) return;
   s->enabled = enabled;
   s->fixture->Refilter();  // Box2D drops or makes the solid contacts at the next step
+  if (enabled) impl_->findContactsNextStep(s->body->body);
   impl_->applyMass(s->body);
 }
 
@@ -456,6 +462,7 @@ void PhysicsWorld::setShapeTrigger(ShapeId id, bool trigger) {
   s->trigger = trigger;
   s->fixture->SetSensor(trigger);
   s->fixture->Refilter();
+  if (!trigger) impl_->findContactsNextStep(s->body->body);
   impl_->setTriggerListed(s, trigger);
 }
 
@@ -483,6 +490,7 @@ void PhysicsWorld::setBodyKind(BodyId id, BodyKind kind) {
   Impl::Body* b = impl_->body(id);
   if (!b || b->implicit) return;
   b->body->SetType(toB2(kind));
+  impl_->findContactsNextStep(b->body);
   impl_->applyMass(b);
 }
 

@@ -259,7 +259,7 @@ TEST(PhysicsWorld, SolidContactBeginsAndEndsWithAFallingBox) {
   EXPECT_LT(w.transform(crate).position.y, 0);  // nothing holds it up any more
 }
 
-TEST(PhysicsWorld, DisabledSolidDropsItsContact) {
+TEST(PhysicsWorld, SolidContactFollowsEnabledAndTriggerFlags) {
   W w;
   const W::ShapeId floor = box(w, body(w, Holder::Static, {0, -0.5f}, 1), 1, false, {20, 1});
   const W::BodyId crate = body(w, Holder::Dynamic, {0, 1}, 2, 1);
@@ -267,8 +267,17 @@ TEST(PhysicsWorld, DisabledSolidDropsItsContact) {
   EXPECT_EQ(strs(run(w, 120)), Lines{"begin 1/2 (1/2)"});
   w.setShapeEnabled(floor, false);
   EXPECT_EQ(strs(w.step(kDt)), Lines{"end 1/2 (1/2)"});
-  run(w, 30);
-  EXPECT_LT(w.transform(crate).position.y, 0);
+  EXPECT_EQ(strs(run(w, 10)), Lines{});
+  const float sunk = w.transform(crate).position.y;
+  EXPECT_LT(sunk, 0.45f);
+  // Back on while the crate is sinking through: the contact starts again at once.
+  w.setShapeEnabled(floor, true);
+  EXPECT_EQ(strs(w.step(kDt)), Lines{"begin 1/2 (1/2)"});
+  // A trigger floor trades the contact for a trigger pair, and back.
+  w.setShapeTrigger(floor, true);
+  EXPECT_EQ(strs(w.step(kDt)), (Lines{"end 1/2 (1/2)", "enter 1/2 (1/2)"}));
+  w.setShapeTrigger(floor, false);
+  EXPECT_EQ(strs(w.step(kDt)), (Lines{"exit 1/2 (1/2)", "begin 1/2 (1/2)"}));
 }
 
 TEST(PhysicsWorld, PointQueryFindsEveryEnabledShapeAndSeesMovesAtOnce) {
