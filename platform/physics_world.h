@@ -13,8 +13,9 @@
 // on different bodies, and at least one of the two bodies is a rigid body of its own (any kind,
 // moved by the simulation or by setTransform, awake or asleep). Two shapes on implicit bodies
 // (colliders whose object has no rigid body) never do, like two pieces of scenery. Overlaps are
-// tested exactly on the shapes' positions after each step, so a setTransform between steps is
-// seen by the next step whatever the kinds involved.
+// tested exactly (boxes with Box2D's 0.01 skin, so boxes that only touch count) on the shapes'
+// positions after each step, so a setTransform between steps is seen by the next step whatever
+// the kinds involved.
 //
 // Contact events come from Box2D's solver: two solid (non-trigger) enabled shapes touching,
 // which needs a dynamic body in the pair.
