@@ -107,7 +107,11 @@ void AudioService::preloadTree(GameObject& root) {
 bool AudioService::preload(const AudioClip& clip) {
   if (clip.empty()) return false;
   auto it = clips_.find(clip.name);
-  if (it != clips_.end()) return it->second;
+  if (it != clips_.end()) {
+    // Another build of the same scene reported it again; that note has nothing left to silence.
+    if (!it->second) takeReported(expectedFile(engine_.contentDir(), clip));
+    return it->second;
+  }
   std::string file = clipFile(engine_.contentDir(), clip);
   bool ok = false;
   if (file.empty()) {

@@ -55,8 +55,6 @@ void AudioSource::announce(const AudioClip& started) {
 }
 
 void AudioSource::startWatching(AudioService& audio) {
-  appliedVolume_ = effectiveVolume();
-  appliedLoop_ = loop;
   if (watched_) return;
   watched_ = true;
   audio.watch(*this);
@@ -70,6 +68,8 @@ void AudioSource::play() {
   AudioService* audio = service();
   if (!audio || clip.empty()) return;
   audio->stop(voice_);
+  voice_ = {};
+  refresh(*audio);  // the one-shots still sounding take settings written since the last frame
   voice_ = audio->play(clip, effectiveVolume(), loop);
   startWatching(*audio);
   announce(clip);
@@ -83,7 +83,7 @@ void AudioSource::playOneShot(const AudioClip& oneShot, float volumeScale) {
   AudioService* audio = service();
   if (!audio || oneShot.empty()) return;
   float scale = std::isfinite(volumeScale) ? std::clamp(volumeScale, 0.0f, 1.0f) : 0.0f;
-  std::erase_if(oneShots_, [audio](const OneShot& s) { return !audio->isPlaying(s.voice); });
+  refresh(*audio);
   if (VoiceId v = audio->play(oneShot, effectiveVolume() * scale, false)) oneShots_.push_back({v, scale});
   startWatching(*audio);
   announce(oneShot);

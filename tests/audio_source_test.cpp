@@ -131,8 +131,10 @@ TEST_F(AudioSourceTest, LoopPlaysOnAndPlayRestartsFromTheBeginning) {
   runUntil(engine, 2.75);
   EXPECT_NEAR(music->time(), engine.time() - restart, 1e-9);
 
-  // Written straight into the field: the pass in progress ends the music.
+  // Written straight into the field: the pass in progress ends the music, also when the
+  // source starts something else before the frame's Audio phase has seen the change.
   music->loop = false;
+  music->playOneShot("sounds/beep");
   engine.frame();
   EXPECT_TRUE(music->isPlaying());
   runUntil(engine, restart + length + 0.02);
