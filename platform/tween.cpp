@@ -638,7 +638,7 @@ void Tweens::apply(uint32_t i, GameObject* o) {
       break;
     case Kind::Jump: {
       Vec3 v = lerp3(e);
-      v.y += t.p0 * std::fabs(std::sin(kPi * t.p1 * s));
+      if (s > 0 && s < 1) v.y += t.p0 * std::fabs(std::sin(kPi * t.p1 * s));
       o->setPosition(v);
       break;
     }

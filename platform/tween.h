@@ -17,9 +17,10 @@
 //
 // Takeover. When a tween starts, it takes over the property it drives on its object (each
 // position axis, scale, rotation, colour, anchored position): a running tween on the same
-// property is killed without its callback. The newer tween wins, also against an older one
-// whose delay ran out later. A punch or shake that takes over from a punch or shake swings
-// around the base value of the old one, so repeated punches do not drift.
+// property is killed without its callback. The newer tween (made later) wins: a tween still
+// waiting out its delay takes nothing over yet, and an older tween whose delay runs out while a
+// newer one drives the property is dropped silently. A punch or shake that takes over from a
+// punch or shake swings around the base value of the old one, so repeated punches do not drift.
 //
 // Tweens hold their objects weakly: a tween whose object is gone (or marked for destruction)
 // ends silently, without its callback. Killing only marks a tween; the service frees it at the
