@@ -317,6 +317,27 @@ TEST(AudioSourceScene, BadClipsAreReportedOnceAndPlayAsSilence) {
   EXPECT_FALSE(engine.hadCrash());
 }
 
+TEST(AudioSourceScene, ClipListsNameEachEntryTheSameWay) {
+  Capture capture;
+  Engine engine(fixtureConfig());
+  LoadContext c;
+  c.file = "list.json";
+  c.fieldName = "clips";
+  std::vector<AudioClip> clips;
+  Codec<std::vector<AudioClip>>::fromJson(
+      nlohmann::json::array({"sounds/beep.ogg", "music/hum", "sounds/nothere", nullptr}), clips, c);
+  EXPECT_EQ(clips, (std::vector<AudioClip>{"sounds/beep", "music/hum", "sounds/nothere", {}}));
+  ASSERT_EQ(capture.logs.size(), 1u);
+  EXPECT_NE(capture.logs[0].find("field 'clips'"), std::string::npos) << capture.logs[0];
+  EXPECT_NE(capture.logs[0].find("sounds/nothere.ogg"), std::string::npos) << capture.logs[0];
+  EXPECT_THROW(Codec<AudioClip>::fromJson(3, clips[0], c), SceneError);
+
+  AudioService& audio = engine.service<AudioService>();
+  audio.preload(clips);
+  EXPECT_EQ(capture.logs.size(), 1u) << "already reported by the list";
+  EXPECT_TRUE(audio.system().hasClip("music/hum"));
+}
+
 TEST(AudioSourceScene, HeadlessRunPrintsAudioEventsAndPlayingProperties) {
   std::string script = testing::TempDir() + "audio_source_run.txt";
   {
