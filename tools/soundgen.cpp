@@ -205,11 +205,14 @@ Buf bell(double f, double dur, double bright = 1.0) {
   });
 }
 
+// Ends that stop short fade out over their last 20 ms, so that they never click.
+double end_fade(double t, double dur) { return 1 - smooth((t - dur + 0.02) / 0.02); }
+
 Buf marimba(double f, double dur) {
   Osc a, b, c;
   return gen(dur, [&](double t) {
-    return a.sine(f) * env_ad(t, 0.002, 0.28) + 0.35 * b.sine(f * 4.0) * env_ad(t, 0.001, 0.05) +
-           0.12 * c.sine(f * 9.9) * env_ad(t, 0.001, 0.02);
+    return (a.sine(f) * env_ad(t, 0.002, 0.28) + 0.35 * b.sine(f * 4.0) * env_ad(t, 0.001, 0.05) +
+            0.12 * c.sine(f * 9.9) * env_ad(t, 0.001, 0.02)) * end_fade(t, dur);
   });
 }
 
@@ -228,6 +231,7 @@ Buf pluck(double f, double dur, uint64_t seed, double damp = 0.996) {
     s = static_cast<float>(cur);
     p = (p + 1) % n;
   }
+  for (size_t i = 0; i < b.size(); ++i) b[i] *= static_cast<float>(end_fade(static_cast<double>(i) / SR, dur));
   return b;
 }
 
@@ -350,9 +354,33 @@ Buf make_loop(double period, double xf, const std::function<Buf(double)>& render
 // ---------------------------------------------------------------- the effects
 struct Effect {
   std::function<Buf()> make;
-  double peak_db = -3;
+  double peak_db = -3;  // softer ones (the wrong sounds) peak lower and are not levelled up
   bool loop = false;
 };
+
+// Loudness of the loudest 50 ms, in dB: how loud a short effect sounds.
+double loudest_db(const Buf& b) {
+  const size_t win = ns(0.05), hop = ns(0.01);
+  double best = 0;
+  for (size_t i = 0; i + win <= std::max(b.size(), win); i += hop) {
+    double s = 0;
+    for (size_t k = i; k < std::min(b.size(), i + win); ++k) s += static_cast<double>(b[k]) * b[k];
+    best = std::max(best, s / win);
+  }
+  return 10 * std::log10(best + 1e-12);
+}
+
+// Peak normalization, then sounds that are mostly sharp transients (crunches, plucks, chuffs) are
+// raised toward the others through a soft limiter, so that peaks stay at peak_db.
+void level(Buf& b, double peak_db, bool raise) {
+  normalize(b, peak_db);
+  constexpr double kFloor = -12;  // loudest-50-ms level the quieter effects are raised to
+  const double short_db = loudest_db(b);
+  if (!raise || short_db >= kFloor) return;
+  const double g = db(std::min(kFloor - short_db, 9.0)), lim = db(peak_db);
+  for (float& v : b) v = static_cast<float>(lim * std::tanh(v * g / lim));
+  normalize(b, peak_db);
+}
 
 Buf chime_run(const std::vector<double>& keys, double gap, double dur, double bright = 0.9) {
   Buf out;
@@ -371,7 +399,7 @@ Buf boing(double dur, double f_from, double f_to, double wobble) {
   return gen(dur, [=](double t) mutable {
     const double u = t / dur;
     const double f = f_from * std::pow(f_to / f_from, std::min(1.0, u * 2.5)) * (1 + wobble * std::sin(TAU * 14 * t) * u);
-    return o.sine(f) * env_ad(t, 0.005, dur * 0.35);
+    return o.sine(f) * env_ad(t, 0.005, dur * 0.35) * end_fade(t, dur);
   });
 }
 
@@ -418,7 +446,7 @@ Buf crunch(double dur, uint64_t seed) {
 Buf thump(double dur, double f_from, double f_to) {
   Osc o;
   return gen(dur, [=](double t) mutable {
-    return o.sine(f_to + (f_from - f_to) * std::exp(-t / 0.03)) * env_ad(t, 0.002, dur * 0.3);
+    return o.sine(f_to + (f_from - f_to) * std::exp(-t / 0.03)) * env_ad(t, 0.002, dur * 0.3) * end_fade(t, dur);
   });
 }
 
@@ -427,9 +455,11 @@ Buf breath_burst(double dur, const Formants& f, uint64_t seed) {
   Biquad a, b;
   a.set(f.f1, 3, 1);
   b.set(f.f2, 4, 1);
+  Biquad lp;
+  lp.set(3000, 0.7, 0);
   return gen(dur, [&](double t) {
     const double n = r.noise();
-    return (a.run(n) + 0.7 * b.run(n)) * env_hold(t, dur * 0.25, dur * 0.2, dur * 0.55);
+    return lp.run(a.run(n) + 0.7 * b.run(n)) * env_hold(t, dur * 0.25, dur * 0.2, dur * 0.55);
   });
 }
 
@@ -1167,7 +1197,7 @@ int cmd_sfx(const std::string& name, const std::string& out) {
     trim_silence(b, -60, 0.01);
     fade(b, 0.002, 0.01);
   }
-  normalize(b, it->second.peak_db);
+  level(b, it->second.peak_db, it->second.peak_db >= -3 && name != "click");
   write_wav(out, b);
   return 0;
 }
