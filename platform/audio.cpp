@@ -24,6 +24,16 @@ extern "C" {
 #include "platform/log.h"
 
 namespace bz {
+
+namespace {
+AudioObserver g_audioObserver;
+void notifyAudio(const std::string& kind, const nlohmann::json& fields) {
+  if (g_audioObserver) g_audioObserver(kind, fields);
+}
+}  // namespace
+
+void setAudioObserver(AudioObserver observer) { g_audioObserver = std::move(observer); }
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -346,7 +356,7 @@ struct AudioSystem::Impl {
   int channelOf(const Voice& v) const { return int(&v - voices.data()); }
 
   void emitVoice(const char* action, const Voice& v) {
-    emitEvent("sound", {{"action", action}, {"clip", clips[size_t(v.clip)].name}, {"voice", idOf(v).key()}});
+    notifyAudio("sound", {{"action", action}, {"clip", clips[size_t(v.clip)].name}, {"voice", idOf(v).key()}});
   }
 
   // Retires voices and music whose time is up, and restarts mixer channels that looping was
@@ -371,7 +381,7 @@ struct AudioSystem::Impl {
     }
     if (music.active && !music.loop && now >= music.start + music.length) {
       music.active = false;
-      emitEvent("music", {{"action", "end"}, {"path", music.path}});
+      notifyAudio("music", {{"action", "end"}, {"path", music.path}});
     }
   }
 
@@ -423,7 +433,7 @@ struct AudioSystem::Impl {
         Mix_HaltChannel(ch);
       }
     }
-    emitEvent(
+    notifyAudio(
         "sound",
         {{"action", "play"}, {"clip", name}, {"voice", idOf(v).key()}, {"volume", v.volume}, {"loop", loop}});
     return idOf(v);
@@ -574,7 +584,7 @@ void AudioSystem::playMusic(const std::string& path, bool loop, float volume) {
     Mix_VolumeMusic(mixVolume(s.music.volume));
     Mix_PlayMusic(s.music.stream, loop ? -1 : 0);
   }
-  emitEvent("music", {{"action", "play"}, {"path", path}, {"loop", loop}, {"volume", s.music.volume}});
+  notifyAudio("music", {{"action", "play"}, {"path", path}, {"loop", loop}, {"volume", s.music.volume}});
 }
 
 void AudioSystem::setMusicVolume(float volume) {
@@ -588,7 +598,7 @@ void AudioSystem::stopMusic() {
   if (s.device) Mix_HaltMusic();
   bool wasPlaying = musicPlaying();
   s.music.active = false;
-  if (wasPlaying) emitEvent("music", {{"action", "stop"}, {"path", s.music.path}});
+  if (wasPlaying) notifyAudio("music", {{"action", "stop"}, {"path", s.music.path}});
 }
 
 bool AudioSystem::musicPlaying() const {

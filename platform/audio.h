@@ -38,7 +38,8 @@
 //
 // Fades are the callers' business: setVolume/setMusicVolume each frame.
 //
-// Events (bz::emitEvent), for the headless output:
+// Notifications, for tests and diagnostics (not the headless output: the sound service and
+// the audio sources report what the game played there):
 //   "sound" {"action":"play","clip","voice","volume","loop"}, {"action":"stop"|"end","clip","voice"}
 //   "music" {"action":"play","path","loop","volume"}, {"action":"stop"|"end","path"}
 // "end" is sent when advance()/setTime() finds that a one-shot voice or the music has finished.
@@ -47,6 +48,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <string>
 #include <memory>
 #include <string>
 
@@ -61,6 +65,10 @@ struct VoiceId {
   constexpr bool operator==(const VoiceId&) const = default;
   constexpr uint64_t key() const { return (uint64_t(gen) << 32) | slot; }
 };
+
+// Receives the notifications listed above; nullptr turns them off (the default).
+using AudioObserver = std::function<void(const std::string& kind, const nlohmann::json& fields)>;
+void setAudioObserver(AudioObserver observer);
 
 class AudioSystem {
  public:

@@ -238,6 +238,8 @@ void Runner::frames(int64_t n) {
 void Runner::seconds(double s) {
   double dt = engine_.deltaTime();
   int64_t n = int64_t(std::ceil(s / dt - 1e-9));
+  // Frame 0 happens at t = 0: before it has run, reaching t = s takes one frame more.
+  if (engine_.frameCount() < 0 && n > 0) ++n;
   frames(std::max<int64_t>(0, n));
 }
 

@@ -30,6 +30,7 @@ class ObjRef {
   ObjRef(const GameObject* o);
   GameObject* get() const { return objectTable().get(id_); }
   GameObject* operator->() const { return get(); }
+  GameObject& operator*() const { return *get(); }  // only after testing the reference
   explicit operator bool() const { return get() != nullptr; }
   bool operator==(const ObjRef& o) const { return get() == o.get(); }
   Id id() const { return id_; }
@@ -47,6 +48,7 @@ class Ref {
   Ref(const T* b);
   T* get() const { return static_cast<T*>(behaviourTable().get(id_)); }
   T* operator->() const { return get(); }
+  T& operator*() const { return *get(); }  // only after testing the reference
   explicit operator bool() const { return get() != nullptr; }
   bool operator==(const Ref& o) const { return get() == o.get(); }
   Id id() const { return id_; }

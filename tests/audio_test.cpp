@@ -32,8 +32,14 @@ struct Capture {
         events.push_back(std::move(fields));
       }
     });
+    setAudioObserver([this](const std::string& kind, const nlohmann::json& fields) {
+      nlohmann::json f = fields;
+      f["event"] = kind;
+      events.push_back(std::move(f));
+    });
   }
   ~Capture() {
+    setAudioObserver(nullptr);
     setEventSink(previous);
     setLogToStderr(true);
   }
