@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <unistd.h>
 
+#include "platform/audio_service.h"
 #include "platform/automation.h"
 #include "platform/engine.h"
 #include "platform/log.h"
@@ -45,6 +46,8 @@ void setupServices(Engine& engine, const RunOptions& options) {
   if (options.analyticsFail) a.forceFailure("unavailable");
   a.setOutputFile(options.analyticsFile);
   engine.onPhase(Phase::Input, [&engine] { analytics().pump(uint64_t(engine.frameCount())); });
+  // Sound is ready before the first scene, so every clip the scenes name loads when they open.
+  engine.service<AudioService>();
 }
 
 void shutdownServices() {
