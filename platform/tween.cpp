@@ -70,21 +70,22 @@ void TweenHandle::resume() {
 TweenHandle& TweenHandle::setDelay(float seconds) {
   Tweens* s = owner();
   auto* t = s ? s->lookup(*this) : nullptr;
-  if (t && t->state == Tweens::State::Waiting) t->delay = std::max(0.0f, seconds);
+  if (t && t->state == Tweens::State::Waiting) s->warm_[index_].delay = std::max(0.0f, seconds);
   return *this;
 }
 
 TweenHandle& TweenHandle::setEase(Ease e) {
   Tweens* s = owner();
-  if (auto* t = s ? s->lookup(*this) : nullptr) t->ease = e;
+  if (auto* t = s ? s->lookup(*this) : nullptr) t->ease = uint8_t(e);
   return *this;
 }
 
 TweenHandle& TweenHandle::setLoops(int count, LoopType type) {
   Tweens* s = owner();
-  if (auto* t = s ? s->lookup(*this) : nullptr) {
-    t->loops = count < 0 ? -1 : std::max(1, count);
-    t->yoyo = type == LoopType::Yoyo;
+  if (s && s->lookup(*this)) {
+    Tweens::Warm& w = s->warm_[index_];
+    w.loops = count < 0 ? -1 : std::max(1, count);
+    w.yoyo = type == LoopType::Yoyo;
   }
   return *this;
 }
@@ -92,14 +93,14 @@ TweenHandle& TweenHandle::setLoops(int count, LoopType type) {
 TweenHandle& TweenHandle::setSpeedBased(bool on) {
   Tweens* s = owner();
   auto* t = s ? s->lookup(*this) : nullptr;
-  if (t && t->state == Tweens::State::Waiting) t->speedBased = on;
+  if (t && t->state == Tweens::State::Waiting) s->warm_[index_].speedBased = on;
   return *this;
 }
 
 TweenHandle& TweenHandle::setRelative(bool on) {
   Tweens* s = owner();
   auto* t = s ? s->lookup(*this) : nullptr;
-  if (t && t->state == Tweens::State::Waiting) t->relative = on;
+  if (t && t->state == Tweens::State::Waiting) s->warm_[index_].relative = on;
   return *this;
 }
 
@@ -163,25 +164,35 @@ TweenHandle Tweens::make(Kind kind, GameObject* o, float duration, V4 to, Ease e
   } else {
     i = uint32_t(hot_.size());
     hot_.emplace_back();
+    warm_.emplace_back();
     cold_.emplace_back();
   }
   Hot& t = hot_[i];
-  uint32_t gen = t.gen;
   t = Hot{};
-  t.gen = gen;
   t.state = State::Waiting;
   t.kind = kind;
-  t.ease = ease;
+  t.ease = uint8_t(ease);
   t.target = o ? o->id() : Id{};
   t.hasTarget = o != nullptr;
-  t.duration = std::isfinite(duration) ? std::max(0.0f, duration) : 0.0f;
-  t.to = to;
-  t.serial = ++serial_;
+  t.to = {to.x, to.y, to.z};
   t.armed = !updating_;
-  t.credit = updating_ ? carry_ : 0;
+  Warm& w = warm_[i];
+  uint32_t gen = w.gen;
+  w = Warm{};
+  w.gen = gen;
+  setDuration(i, duration);
+  w.toW = to.w;
+  w.serial = ++serial_;
+  w.credit = updating_ ? carry_ : 0;
   if (!t.armed) fresh_.push_back(i);
   ++alive_;
   return handle(i);
+}
+
+void Tweens::setDuration(uint32_t i, float d) {
+  float v = std::isfinite(d) ? std::max(0.0f, d) : 0.0f;
+  warm_[i].duration = v;
+  hot_[i].invDuration = v > 0 ? 1 / v : 0;
 }
 
 TweenHandle Tweens::move(GameObject* o, Vec3 to, float d) {
@@ -223,9 +234,9 @@ TweenHandle Tweens::rotateLocal(GameObject* o, float deg, float d) {
 
 TweenHandle Tweens::jump(GameObject* o, Vec3 to, float height, int hops, float d) {
   TweenHandle h = make(Kind::Jump, o, d, {to.x, to.y, to.z, 0}, Ease::linear);
-  if (Hot* t = lookup(h)) {
-    t->p0 = height;
-    t->p1 = float(std::max(1, hops));
+  if (lookup(h)) {
+    warm_[h.index_].p0 = height;
+    warm_[h.index_].p1 = float(std::max(1, hops));
   }
   return h;
 }
@@ -234,9 +245,9 @@ TweenHandle Tweens::jump(GameObject* o, Vec3 to, float height, int hops, float d
   TweenHandle Tweens::fn(GameObject* o, T amount, float d, int vibrato, float param) { \
     V4 v = V;                                                                          \
     TweenHandle h = make(Kind::kind, o, d, v, Ease::linear);                           \
-    if (Hot* t = lookup(h)) {                                                          \
-      t->p0 = float(std::max(1, vibrato));                                             \
-      t->p1 = param;                                                                   \
+    if (lookup(h)) {                                                                   \
+      warm_[h.index_].p0 = float(std::max(1, vibrato));                                \
+      warm_[h.index_].p1 = param;                                                      \
     }                                                                                  \
     return h;                                                                          \
   }
@@ -290,17 +301,21 @@ void Tweens::resume(GameObject* o) {
 void Tweens::kill(GameObject* o, bool complete) {
   if (!o) return;
   Id id = o->id();
-  std::vector<std::pair<uint64_t, uint32_t>> mine;  // (serial, index)
+  struct Mine {
+    uint64_t serial;
+    uint32_t index, gen;
+    bool operator<(const Mine& m) const { return serial < m.serial; }
+  };
+  std::vector<Mine> mine;
   for (uint32_t i = 0; i < hot_.size(); ++i)
-    if ((hot_[i].state == State::Waiting || hot_[i].state == State::Running) && hot_[i].target == id)
-      mine.push_back({hot_[i].serial, i});
+    if (alive(i, warm_[i].gen) && hot_[i].target == id) mine.push_back({warm_[i].serial, i, warm_[i].gen});
   std::sort(mine.begin(), mine.end());
-  for (auto [serial, i] : mine) {
-    if (hot_[i].serial != serial || !alive(i, hot_[i].gen)) continue;  // a callback ended it
+  for (const Mine& m : mine) {
+    if (!alive(m.index, m.gen)) continue;  // a callback ended it
     if (complete)
-      completeNow(i);
+      completeNow(m.index);
     else
-      markDead(i);
+      markDead(m.index);
   }
 }
 
@@ -320,14 +335,66 @@ void Tweens::killAll() {
 
 // --- running ---------------------------------------------------------------------------
 
+namespace {
+// The common curves inline; the rest through ease().
+inline float fastEase(uint8_t kind, float s) {
+  switch (Ease(kind)) {
+    case Ease::linear:
+      return s;
+    case Ease::easeOutQuad:
+      return s * (2 - s);
+    case Ease::easeInQuad:
+      return s * s;
+    case Ease::easeInOutQuad:
+      return s < 0.5f ? 2 * s * s : 1 - 2 * (1 - s) * (1 - s);
+    default:
+      return ease(Ease(kind), s);
+  }
+}
+}  // namespace
+
 void Tweens::update(double dt) {
   bool outer = !updating_;
   updating_ = true;
+  SlotTable<GameObject>& objects = objectTable();
   size_t n = hot_.size();
   for (uint32_t i = 0; i < n; ++i) {
-    const Hot& t = hot_[i];
-    if (t.state != State::Waiting && t.state != State::Running) continue;
-    if (!t.armed || t.paused) continue;
+    Hot& t = hot_[i];
+    if (t.state != State::Running || !t.armed || t.paused) {
+      if (t.state == State::Waiting && t.armed && !t.paused) advance(i, dt);
+      continue;
+    }
+    // The common case, a transform tween in the middle of a pass, without the general step.
+    // (conservative near the end of a pass, where the general step decides exactly)
+    if (t.kind <= Kind::RotateLocal && t.axes == 7 && float(t.elapsed + dt) * t.invDuration < 0.9999f) {
+      GameObject* o = objects.get(t.target);
+      if (o && !o->destroyed()) {
+        t.elapsed += dt;
+        float s = float(t.elapsed) * t.invDuration;
+        if (t.backward) s = 1 - s;
+        float e = fastEase(t.ease, s);
+        Vec3 v{t.from.x + (t.to.x - t.from.x) * e, t.from.y + (t.to.y - t.from.y) * e,
+               t.from.z + (t.to.z - t.from.z) * e};
+        switch (t.kind) {
+          case Kind::Move:
+            o->setPosition(v);
+            break;
+          case Kind::MoveLocal:
+            o->setLocalPosition(v);
+            break;
+          case Kind::Scale:
+            o->setLocalScale(v);
+            break;
+          case Kind::Rotate:
+            o->setRotation(v.x);
+            break;
+          default:
+            o->setLocalRotation(v.x);
+            break;
+        }
+        continue;
+      }
+    }
     advance(i, dt);
   }
   if (!outer) return;
@@ -336,7 +403,7 @@ void Tweens::update(double dt) {
     Hot& t = hot_[i];
     if (t.state != State::Dead) continue;
     t.state = State::Free;
-    ++t.gen;
+    ++warm_[i].gen;
     cold_[i] = Cold{};
     free_.push_back(i);
   }
@@ -346,9 +413,9 @@ void Tweens::update(double dt) {
 }
 
 void Tweens::advance(uint32_t i, double dt) {
-  double t = dt + hot_[i].credit;
-  hot_[i].credit = 0;
-  const uint32_t gen = hot_[i].gen;
+  double t = dt + warm_[i].credit;
+  warm_[i].credit = 0;
+  const uint32_t gen = warm_[i].gen;
   // Each round ends one pass; zero-length passes are bounded so a bad loop cannot hang a frame.
   for (int round = 0; round < 10000; ++round) {
     if (!alive(i, gen)) return;
@@ -358,7 +425,7 @@ void Tweens::advance(uint32_t i, double dt) {
       return;
     }
     if (hot_[i].state == State::Waiting) {
-      Hot& w = hot_[i];
+      Warm& w = warm_[i];
       if (w.delay > t + kEps) {
         w.delay -= t;
         return;
@@ -368,25 +435,26 @@ void Tweens::advance(uint32_t i, double dt) {
       if (!begin(i, o)) return;
     }
     Hot& x = hot_[i];
-    double rest = double(x.duration) - x.elapsed;
+    double rest = double(warm_[i].duration) - x.elapsed;
     if (t + kEps < rest) {
       x.elapsed += t;
       apply(i, o);
       return;
     }
     t = std::max(0.0, t - rest);
-    x.elapsed = x.duration;
+    x.elapsed = warm_[i].duration;
     apply(i, o);
     if (!alive(i, gen)) return;
     Hot& y = hot_[i];
-    ++y.loopsDone;
-    if (y.loops >= 0 && y.loopsDone >= y.loops) {
+    Warm& w = warm_[i];
+    ++w.loopsDone;
+    if (w.loops >= 0 && w.loopsDone >= w.loops) {
       finish(i, t);
       return;
     }
     y.elapsed = 0;
-    if (y.yoyo) y.backward = !y.backward;
-    bool zeroLength = y.duration <= kEps;
+    if (w.yoyo) y.backward = !y.backward;
+    bool zeroLength = w.duration <= kEps;
     if (cold_[i].onStep) {
       std::function<void()> fn = cold_[i].onStep;  // it may replace itself
       runCallback(i, fn, t, "onStepComplete");
@@ -397,8 +465,8 @@ void Tweens::advance(uint32_t i, double dt) {
 
 bool Tweens::begin(uint32_t i, GameObject* o) {
   Hot& t = hot_[i];
+  Warm& w = warm_[i];
   Cold& c = cold_[i];
-  auto v4 = [](Vec3 v) { return V4{v.x, v.y, v.z, 0}; };
   float dist = -1;  // < 0: the kind has no speed
   auto findProp = [&](auto* prop, const char* what) -> bool {
     if (!prop) {
@@ -417,8 +485,8 @@ bool Tweens::begin(uint32_t i, GameObject* o) {
     case Kind::MoveLocal:
     case Kind::Jump: {
       Vec3 p = t.kind == Kind::MoveLocal ? o->localPosition() : o->position();
-      t.from = v4(p);
-      if (t.relative) {
+      t.from = p;
+      if (w.relative) {
         if (t.axes & 1) t.to.x += p.x;
         if (t.axes & 2) t.to.y += p.y;
         if (t.axes & 4) t.to.z += p.z;
@@ -430,26 +498,26 @@ bool Tweens::begin(uint32_t i, GameObject* o) {
     }
     case Kind::Scale: {
       Vec3 s = o->localScale();
-      t.from = v4(s);
-      if (t.relative) t.to = {t.to.x + s.x, t.to.y + s.y, t.to.z + s.z, 0};
-      dist = (Vec3{t.to.x, t.to.y, t.to.z} - s).length();
+      t.from = s;
+      if (w.relative) t.to += s;
+      dist = (t.to - s).length();
       break;
     }
     case Kind::Rotate:
     case Kind::RotateLocal: {
       float r = t.kind == Kind::Rotate ? o->rotation() : o->localRotation();
       t.from.x = r;
-      if (t.relative) t.to.x += r;
+      if (w.relative) t.to.x += r;
       dist = std::fabs(t.to.x - r);
       break;
     }
     case Kind::PunchPos:
     case Kind::ShakePos:
-      t.from = v4(o->localPosition());
+      t.from = o->localPosition();
       break;
     case Kind::PunchScale:
     case Kind::ShakeScale:
-      t.from = v4(o->localScale());
+      t.from = o->localScale();
       break;
     case Kind::PunchRot:
     case Kind::ShakeRot:
@@ -460,14 +528,18 @@ bool Tweens::begin(uint32_t i, GameObject* o) {
       ColorProperty* p = findColorProperty(*o);
       if (!findProp(p, "sprite renderer, UI image or text to colour")) return false;
       Color col = p->color();
-      t.from = {col.r, col.g, col.b, col.a};
+      t.from = {col.r, col.g, col.b};
+      w.fromW = col.a;
       if (t.kind == Kind::Fade) {
-        if (t.relative) t.to.w += col.a;
-        dist = std::fabs(t.to.w - col.a);
+        if (w.relative) w.toW += col.a;
+        dist = std::fabs(w.toW - col.a);
       } else {
-        if (t.relative) t.to = {t.to.x + col.r, t.to.y + col.g, t.to.z + col.b, t.to.w + col.a};
-        float d[4] = {t.to.x - col.r, t.to.y - col.g, t.to.z - col.b, t.to.w - col.a};
-        dist = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2] + d[3] * d[3]);
+        if (w.relative) {
+          t.to += t.from;
+          w.toW += col.a;
+        }
+        float da = w.toW - col.a;
+        dist = std::sqrt((t.to - t.from).length() * (t.to - t.from).length() + da * da);
       }
       break;
     }
@@ -475,22 +547,22 @@ bool Tweens::begin(uint32_t i, GameObject* o) {
       AnchoredProperty* p = findAnchoredProperty(*o);
       if (!findProp(p, "UI rectangle to move")) return false;
       Vec2 a = p->anchoredPosition();
-      t.from = {a.x, a.y, 0, 0};
-      if (t.relative) t.to = {t.to.x + a.x, t.to.y + a.y, 0, 0};
+      t.from = {a.x, a.y, 0};
+      if (w.relative) t.to = {t.to.x + a.x, t.to.y + a.y, 0};
       dist = (Vec2{t.to.x, t.to.y} - a).length();
       break;
     }
     case Kind::Value:
-      if (t.relative) t.to.x += t.from.x;
+      if (w.relative) t.to.x += t.from.x;
       dist = std::fabs(t.to.x - t.from.x);
       break;
     case Kind::Call:
       break;
   }
-  if (t.speedBased && dist >= 0) t.duration = t.duration > 0 ? dist / t.duration : 0;
+  if (w.speedBased && dist >= 0) setDuration(i, w.duration > 0 ? dist / w.duration : 0);
   if (t.kind == Kind::ShakePos || t.kind == Kind::ShakeScale || t.kind == Kind::ShakeRot) {
-    int n = int(t.p0);
-    float randomness = std::clamp(t.p1, 0.0f, 1.0f);
+    int n = int(w.p0);
+    float randomness = std::clamp(w.p1, 0.0f, 1.0f);
     c.points.assign(size_t(n) + 2, Vec3{});
     float a = rng().value(0, 360);
     for (int k = 1; k <= n; ++k) {
@@ -562,7 +634,7 @@ bool Tweens::takeChannels(uint32_t i) {
   };
   for (int k = 0; k < n; ++k) {
     int64_t j = holder(ch[k]);
-    if (j >= 0 && hot_[j].serial > t.serial) {  // a newer tween already drives it
+    if (j >= 0 && warm_[j].serial > warm_[i].serial) {  // a newer tween already drives it
       markDead(i);
       return false;
     }
@@ -570,7 +642,7 @@ bool Tweens::takeChannels(uint32_t i) {
   for (int k = 0; k < n; ++k) {
     int64_t j = holder(ch[k]);
     if (j >= 0) {
-      if (isSwing(int(t.kind)) && isSwing(int(hot_[j].kind)) && hot_[j].elapsed < hot_[j].duration)
+      if (isSwing(int(t.kind)) && isSwing(int(hot_[j].kind)) && hot_[j].elapsed < warm_[j].duration)
         t.from = hot_[j].from;
       markDead(uint32_t(j));
     }
@@ -591,18 +663,15 @@ void Tweens::releaseChannels(uint32_t i) {
 
 void Tweens::apply(uint32_t i, GameObject* o) {
   Hot& t = hot_[i];
-  float s = t.duration > 0 ? float(std::clamp(t.elapsed / double(t.duration), 0.0, 1.0)) : 1.0f;
+  const Warm& w = warm_[i];
+  float s = w.duration > 0 ? float(std::clamp(t.elapsed / double(w.duration), 0.0, 1.0)) : 1.0f;
   if (t.backward) s = 1 - s;
-  float e = ease(t.ease, s);
-  auto lerp3 = [&](float u) {
-    return Vec3{t.from.x + (t.to.x - t.from.x) * u, t.from.y + (t.to.y - t.from.y) * u,
-                t.from.z + (t.to.z - t.from.z) * u};
-  };
+  float e = s >= 1 ? 1 : fastEase(t.ease, s);
+  if (Ease(t.ease) == Ease::punch) e = ease(Ease::punch, s);
+  Vec3 v = t.from + (t.to - t.from) * e;
   auto swingOffset = [&]() -> Vec3 {
-    if (t.kind == Kind::PunchPos || t.kind == Kind::PunchScale || t.kind == Kind::PunchRot) {
-      float f = punchCurve(e, int(t.p0), t.p1);
-      return {t.to.x * f, t.to.y * f, t.to.z * f};
-    }
+    if (t.kind == Kind::PunchPos || t.kind == Kind::PunchScale || t.kind == Kind::PunchRot)
+      return t.to * punchCurve(e, int(w.p0), w.p1);
     const auto& pts = cold_[i].points;
     if (pts.size() < 2) return {};
     float x = e * float(pts.size() - 1);
@@ -612,7 +681,6 @@ void Tweens::apply(uint32_t i, GameObject* o) {
   switch (t.kind) {
     case Kind::Move:
     case Kind::MoveLocal: {
-      Vec3 v = lerp3(e);
       bool world = t.kind == Kind::Move;
       if (t.axes != 7) {
         Vec3 p = world ? o->position() : o->localPosition();
@@ -628,27 +696,25 @@ void Tweens::apply(uint32_t i, GameObject* o) {
       break;
     }
     case Kind::Scale:
-      o->setLocalScale(lerp3(e));
+      o->setLocalScale(v);
       break;
     case Kind::Rotate:
-      o->setRotation(lerp(t.from.x, t.to.x, e));
+      o->setRotation(v.x);
       break;
     case Kind::RotateLocal:
-      o->setLocalRotation(lerp(t.from.x, t.to.x, e));
+      o->setLocalRotation(v.x);
       break;
-    case Kind::Jump: {
-      Vec3 v = lerp3(e);
-      if (s > 0 && s < 1) v.y += t.p0 * std::fabs(std::sin(kPi * t.p1 * s));
+    case Kind::Jump:
+      if (s > 0 && s < 1) v.y += w.p0 * std::fabs(std::sin(kPi * w.p1 * s));
       o->setPosition(v);
       break;
-    }
     case Kind::PunchPos:
     case Kind::ShakePos:
-      o->setLocalPosition(Vec3{t.from.x, t.from.y, t.from.z} + swingOffset());
+      o->setLocalPosition(t.from + swingOffset());
       break;
     case Kind::PunchScale:
     case Kind::ShakeScale:
-      o->setLocalScale(Vec3{t.from.x, t.from.y, t.from.z} + swingOffset());
+      o->setLocalScale(t.from + swingOffset());
       break;
     case Kind::PunchRot:
     case Kind::ShakeRot:
@@ -663,26 +729,21 @@ void Tweens::apply(uint32_t i, GameObject* o) {
         return;
       }
       if (t.kind == Kind::Anchored) {
-        static_cast<AnchoredProperty*>(c.prop)->setAnchoredPosition(
-            {lerp(t.from.x, t.to.x, e), lerp(t.from.y, t.to.y, e)});
+        static_cast<AnchoredProperty*>(c.prop)->setAnchoredPosition({v.x, v.y});
         break;
       }
       auto* p = static_cast<ColorProperty*>(c.prop);
       Color col = p->color();
-      col.a = lerp(t.from.w, t.to.w, e);
-      if (t.kind == Kind::Color) {
-        col.r = lerp(t.from.x, t.to.x, e);
-        col.g = lerp(t.from.y, t.to.y, e);
-        col.b = lerp(t.from.z, t.to.z, e);
-      }
+      col.a = lerp(w.fromW, w.toW, e);
+      if (t.kind == Kind::Color) col.r = v.x, col.g = v.y, col.b = v.z;
       p->setColor(col);
       break;
     }
     case Kind::Value: {
-      float v = lerp(t.from.x, t.to.x, e);
       Cold& c = cold_[i];
       if (!c.setter) break;
-      std::function<void()> call = [&c, v] { c.setter(v); };
+      float value = v.x;
+      std::function<void()> call = [&c, value] { c.setter(value); };
       runCallback(i, call, 0, "its setter");
       break;
     }
@@ -692,19 +753,20 @@ void Tweens::apply(uint32_t i, GameObject* o) {
 }
 
 void Tweens::completeNow(uint32_t i) {
-  const uint32_t gen = hot_[i].gen;
+  const uint32_t gen = warm_[i].gen;
   GameObject* o = targetOf(hot_[i]);
   if (hot_[i].hasTarget && !o) {
     markDead(i);
     return;
   }
   if (hot_[i].state == State::Waiting) {
-    hot_[i].delay = 0;
+    warm_[i].delay = 0;
     if (!begin(i, o)) return;
   }
   Hot& t = hot_[i];
-  t.elapsed = t.duration;
-  if (t.yoyo && t.loops > 0) t.backward = t.loops % 2 == 0;
+  const Warm& w = warm_[i];
+  t.elapsed = w.duration;
+  if (w.yoyo && w.loops > 0) t.backward = w.loops % 2 == 0;
   apply(i, o);
   if (alive(i, gen)) finish(i, 0);
 }

@@ -174,22 +174,27 @@ class Tweens : public Service {
   struct V4 {
     float x = 0, y = 0, z = 0, w = 0;
   };
-  // What the per-frame loop reads; callbacks and rarely used data live in Cold.
+  // What the per-frame loop reads (one cache line); the rest lives in Warm and Cold.
   struct Hot {
-    uint32_t gen = 1;
+    Id target;
+    double elapsed = 0;  // in the current pass
+    float invDuration = 0;
+    Vec3 from, to;
     State state = State::Free;
     Kind kind = Kind::Call;
-    Ease ease = Ease::easeOutQuad;
-    uint8_t axes = 7;  // position axes a move drives
-    bool armed = false, paused = false, hasTarget = false, relative = false, speedBased = false;
-    bool yoyo = false, backward = false;
-    int loops = 1, loopsDone = 0;
-    Id target;
+    uint8_t ease = uint8_t(Ease::easeOutQuad);
+    uint8_t axes : 3 = 7;  // position axes a move drives
+    bool armed : 1 = false, paused : 1 = false, backward : 1 = false, hasTarget : 1 = false;
+  };
+  struct Warm {
+    uint32_t gen = 1;
     float duration = 0;
-    float p0 = 0, p1 = 0;  // jump: height, hops; punch/shake: vibrato, elasticity/randomness
-    double delay = 0, elapsed = 0, credit = 0;
-    V4 from, to;
+    double delay = 0, credit = 0;
     uint64_t serial = 0;
+    int loops = 1, loopsDone = 0;
+    float p0 = 0, p1 = 0;      // jump: height, hops; punch/shake: vibrato, elasticity/randomness
+    float fromW = 0, toW = 0;  // alpha of colour tweens
+    bool relative = false, speedBased = false, yoyo = false;
   };
   struct Cold {
     std::function<void()> onComplete, onStep;
@@ -200,16 +205,17 @@ class Tweens : public Service {
   };
 
   TweenHandle make(Kind kind, GameObject* o, float duration, V4 to, Ease ease);
-  TweenHandle handle(uint32_t i) const { return TweenHandle(selfId_, i, hot_[i].gen); }
+  TweenHandle handle(uint32_t i) const { return TweenHandle(selfId_, i, warm_[i].gen); }
   Hot* lookup(const TweenHandle& h);
   const Hot* lookup(const TweenHandle& h) const;
   GameObject* targetOf(const Hot& t) const;
   bool alive(uint32_t i, uint32_t gen) const {
-    return hot_[i].gen == gen && (hot_[i].state == State::Waiting || hot_[i].state == State::Running);
+    return warm_[i].gen == gen && (hot_[i].state == State::Waiting || hot_[i].state == State::Running);
   }
   void advance(uint32_t i, double dt);
   bool begin(uint32_t i, GameObject* o);
   void apply(uint32_t i, GameObject* o);
+  void setDuration(uint32_t i, float d);
   void completeNow(uint32_t i);
   void finish(uint32_t i, double leftover);
   void markDead(uint32_t i);
@@ -222,6 +228,7 @@ class Tweens : public Service {
   Engine& engine_;
   Id selfId_;
   std::vector<Hot> hot_;
+  std::vector<Warm> warm_;
   std::deque<Cold> cold_;  // stable addresses: a callback may make tweens while it runs
   std::vector<uint32_t> free_, dead_, fresh_;
   // (object id, property) -> index of the tween driving it
