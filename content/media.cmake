@@ -40,9 +40,19 @@ endif()
 # ---------------------------------------------------------------- tools
 set(BIMZEL_EMOJI_FONT /usr/share/fonts/truetype/noto/NotoColorEmoji.ttf)
 set(BIMZEL_SOUNDFONT /usr/share/sounds/sf2/FluidR3_GM.sf2)
-foreach(f ${BIMZEL_EMOJI_FONT} ${BIMZEL_SOUNDFONT})
+# The drawings' text uses these fonts; without them librsvg would quietly substitute others.
+set(noto /usr/share/fonts/truetype/noto)
+foreach(f ${BIMZEL_EMOJI_FONT} ${BIMZEL_SOUNDFONT} ${noto}/NotoSans-Bold.ttf ${noto}/NotoSansArabic-Bold.ttf
+          ${noto}/NotoNastaliqUrdu-Bold.ttf)
   if(NOT EXISTS ${f})
     message(FATAL_ERROR "${f} is missing: run tools/setup")
+  endif()
+endforeach()
+# A build that used to link its media from another one (BIMZEL_CONTENT_FROM) must not write
+# through those links.
+foreach(d ${BIMZEL_MEDIA_DIRS})
+  if(IS_SYMLINK ${BIMZEL_CONTENT_OUT}/${d})
+    file(REMOVE ${BIMZEL_CONTENT_OUT}/${d})
   endif()
 endforeach()
 find_program(BIMZEL_ESPEAK espeak-ng REQUIRED)
