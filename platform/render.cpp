@@ -1,0 +1,1135 @@
+#include "platform/render.h"
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <map>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <set>
+
+#include "platform/camera.h"
+#include "platform/log.h"
+#include "platform/sprite.h"
+#include "platform/ui.h"
+#include "platform/video_player.h"
+
+namespace bz {
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+
+// --- atlas index ---------------------------------------------------------------------
+
+const AtlasSprite* AtlasIndex::find(const std::string& name) const {
+  auto it = sprites.find(name);
+  return it == sprites.end() ? nullptr : &it->second;
+}
+
+namespace {
+std::mutex g_atlasMutex;
+std::map<std::string, std::shared_ptr<const AtlasIndex>> g_atlasCache;
+std::set<std::string> g_atlasReported;
+
+std::shared_ptr<const AtlasIndex> parseAtlas(const std::string& path, std::string& error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = "cannot open the file";
+    return nullptr;
+  }
+  json j;
+  try {
+    j = json::parse(in);
+  } catch (const std::exception& e) {
+    error = std::string("not valid JSON (") + e.what() + ")";
+    return nullptr;
+  }
+  if (!j.is_object() || j.value("format", 0) != 1) {
+    error = "expected {\"format\": 1, \"pages\": [...], \"sprites\": {...}}";
+    return nullptr;
+  }
+  auto atlas = std::make_shared<AtlasIndex>();
+  atlas->path = path;
+  if (!j.contains("pages") || !j["pages"].is_array()) {
+    error = "\"pages\" must be a list of file names";
+    return nullptr;
+  }
+  for (auto& p : j["pages"]) {
+    if (!p.is_string()) {
+      error = "\"pages\" must be a list of file names";
+      return nullptr;
+    }
+    atlas->pages.push_back(p.get<std::string>());
+  }
+  if (!j.contains("sprites") || !j["sprites"].is_object()) {
+    error = "\"sprites\" must be an object of name: {page, x, y, w, h, ppu}";
+    return nullptr;
+  }
+  for (auto& [name, s] : j["sprites"].items()) {
+    AtlasSprite a;
+    bool ok = s.is_object();
+    auto num = [&](const char* k, int& out) {
+      if (!ok || !s.contains(k) || !s[k].is_number_integer()) {
+        ok = false;
+        return;
+      }
+      out = s[k].get<int>();
+    };
+    num("page", a.page);
+    num("x", a.x);
+    num("y", a.y);
+    num("w", a.w);
+    num("h", a.h);
+    if (ok && s.contains("ppu")) {
+      if (s["ppu"].is_number() && s["ppu"].get<double>() > 0)
+        a.ppu = s["ppu"].get<float>();
+      else
+        ok = false;
+    }
+    if (!ok || a.page < 0 || a.page >= int(atlas->pages.size()) || a.w <= 0 || a.h <= 0 || a.x < 0 ||
+        a.y < 0) {
+      log("sprite atlas " + path + ": sprite \"" + name +
+          "\" skipped (it needs an existing page and whole numbers x, y >= 0, w, h > 0)");
+      continue;
+    }
+    atlas->sprites.emplace(name, a);
+  }
+  return atlas;
+}
+}  // namespace
+
+std::shared_ptr<const AtlasIndex> atlasIndex(const std::string& jsonPath, bool reportMissing) {
+  std::lock_guard lock(g_atlasMutex);
+  auto it = g_atlasCache.find(jsonPath);
+  if (it != g_atlasCache.end()) return it->second;
+  std::error_code ec;
+  if (!fs::exists(jsonPath, ec)) {
+    // Not cached: the content build may make it later in a test run.
+    if (reportMissing && g_atlasReported.insert(jsonPath).second)
+      log("sprite atlas " + jsonPath + ": no such file; sprites are not drawn");
+    return nullptr;
+  }
+  std::string error;
+  auto atlas = parseAtlas(jsonPath, error);
+  if (!atlas) log("sprite atlas " + jsonPath + ": " + error + "; its sprites are not drawn");
+  g_atlasCache[jsonPath] = atlas;
+  return atlas;
+}
+
+std::vector<std::shared_ptr<const AtlasIndex>> atlasesForSceneFile(const std::string& sceneFile,
+                                                                   const std::string& contentDir) {
+  std::vector<std::shared_ptr<const AtlasIndex>> out;
+  fs::path folder = fs::path(sceneFile).parent_path();
+  std::string dir = contentDir;
+  if (dir.empty()) {
+    if (Engine* e = Engine::current()) {
+      dir = e->contentDir();
+    } else if (folder.filename() == "scenes" || folder.filename() == "templates") {
+      dir = folder.parent_path().string();
+    }
+  }
+  if (!dir.empty())
+    if (auto a = atlasIndex(dir + "/atlas/atlas.json")) out.push_back(a);
+  std::error_code ec;
+  fs::path local = folder / "atlas" / "atlas.json";
+  if (!sceneFile.empty() && fs::exists(local, ec))
+    if (auto a = atlasIndex(local.string())) {
+      if (out.empty() || out.front() != a) out.push_back(a);
+    }
+  return out;
+}
+
+// --- pixels --------------------------------------------------------------------------
+
+namespace {
+constexpr int kLevels = 3;
+
+inline uint32_t alphaOf(uint32_t p) { return p >> 24; }
+
+// Gives fully transparent texels next to coloured ones the mean colour of those neighbours, `rings`
+// times outwards, so that linear filtering at sprite edges blends towards the sprite's own colour.
+void bleedColour(uint32_t* px, int w, int h, int rings) {
+  std::vector<uint8_t> known(size_t(w) * h);
+  for (size_t i = 0; i < known.size(); ++i) known[i] = alphaOf(px[i]) != 0;
+  std::vector<std::pair<size_t, uint32_t>> fresh;
+  for (int ring = 0; ring < rings; ++ring) {
+    fresh.clear();
+    for (int y = 0; y < h; ++y) {
+      const size_t row = size_t(y) * w;
+      for (int x = 0; x < w; ++x) {
+        const size_t i = row + x;
+        if (known[i]) continue;
+        unsigned r = 0, g = 0, b = 0, n = 0;
+        auto take = [&](size_t j) {
+          if (!known[j]) return;
+          uint32_t p = px[j];
+          r += (p >> 16) & 255, g += (p >> 8) & 255, b += p & 255, ++n;
+        };
+        if (x > 0) take(i - 1);
+        if (x + 1 < w) take(i + 1);
+        if (y > 0) take(i - w);
+        if (y + 1 < h) take(i + w);
+        if (n) fresh.push_back({i, ((r / n) << 16) | ((g / n) << 8) | (b / n)});
+      }
+    }
+    if (fresh.empty()) break;
+    for (auto& [i, c] : fresh) {
+      px[i] = c;  // alpha stays 0
+      known[i] = 1;
+    }
+  }
+}
+
+// Half-size level: alpha is the mean; colour the alpha-weighted mean (the plain mean where all four
+// are transparent, which keeps bled colours).
+SDL_Surface* halfSize(SDL_Surface* src) {
+  const int w = std::max(1, src->w / 2), h = std::max(1, src->h / 2);
+  SDL_Surface* dst = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!dst) return nullptr;
+  const int sp = src->pitch / 4, dp = dst->pitch / 4;
+  const uint32_t* s = static_cast<const uint32_t*>(src->pixels);
+  uint32_t* d = static_cast<uint32_t*>(dst->pixels);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const int x0 = std::min(2 * x, src->w - 1), x1 = std::min(2 * x + 1, src->w - 1);
+      const int y0 = std::min(2 * y, src->h - 1), y1 = std::min(2 * y + 1, src->h - 1);
+      uint32_t q[4] = {s[y0 * sp + x0], s[y0 * sp + x1], s[y1 * sp + x0], s[y1 * sp + x1]};
+      unsigned sa = 0, wr = 0, wg = 0, wb = 0, pr = 0, pg = 0, pb = 0;
+      for (uint32_t p : q) {
+        unsigned a = p >> 24, r = (p >> 16) & 255, g = (p >> 8) & 255, b = p & 255;
+        sa += a, wr += r * a, wg += g * a, wb += b * a, pr += r, pg += g, pb += b;
+      }
+      unsigned r, g, b;
+      if (sa) {
+        r = (wr + sa / 2) / sa, g = (wg + sa / 2) / sa, b = (wb + sa / 2) / sa;
+      } else {
+        r = (pr + 2) / 4, g = (pg + 2) / 4, b = (pb + 2) / 4;
+      }
+      d[y * dp + x] = (((sa + 2) / 4) << 24) | (r << 16) | (g << 8) | b;
+    }
+  return dst;
+}
+
+// Decoded page levels, made on a worker thread.
+struct PageLevels {
+  SDL_Surface* level[kLevels] = {};
+  std::string error;
+};
+
+PageLevels decodePage(const std::string& path) {
+  PageLevels out;
+  SDL_Surface* raw = IMG_Load(path.c_str());
+  if (!raw) {
+    out.error = IMG_GetError();
+    return out;
+  }
+  SDL_Surface* s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
+  SDL_FreeSurface(raw);
+  if (!s) {
+    out.error = SDL_GetError();
+    return out;
+  }
+  if (s->pitch != s->w * 4) {
+    SDL_Surface* packed = SDL_CreateRGBSurfaceWithFormat(0, s->w, s->h, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_BlitSurface(s, nullptr, packed, nullptr);
+    SDL_FreeSurface(s);
+    s = packed;
+  }
+  bleedColour(static_cast<uint32_t*>(s->pixels), s->w, s->h, 2);
+  out.level[0] = s;
+  for (int l = 1; l < kLevels; ++l) {
+    SDL_Surface* prev = out.level[l - 1];
+    if (prev->w < 2 || prev->h < 2) break;
+    SDL_Surface* next = halfSize(prev);
+    if (!next) break;
+    bleedColour(static_cast<uint32_t*>(next->pixels), next->w, next->h, 1);
+    out.level[l] = next;
+  }
+  return out;
+}
+
+// Bilinear alpha of a sprite's rectangle at texel coordinates (u, v) relative to its top-left, 0..1.
+// Outside the rectangle (and its extruded border) the alpha is 0.
+inline float sampleAlpha(const uint32_t* px, int pitch, int pageW, int pageH, const AtlasSprite& s, float u,
+                         float v) {
+  if (u < -1 || v < -1 || u > s.w || v > s.h) return 0;
+  const float fx = u + float(s.x), fy = v + float(s.y);
+  const int x0 = int(std::floor(fx)), y0 = int(std::floor(fy));
+  const float tx = fx - float(x0), ty = fy - float(y0);
+  auto at = [&](int x, int y) -> float {
+    if (x < s.x - 1 || y < s.y - 1 || x > s.x + s.w || y > s.y + s.h || x < 0 || y < 0 || x >= pageW ||
+        y >= pageH)
+      return 0;
+    return float(px[size_t(y) * pitch + x] >> 24) * (1.f / 255.f);
+  };
+  const float top = at(x0, y0) * (1 - tx) + at(x0 + 1, y0) * tx;
+  const float bottom = at(x0, y0 + 1) * (1 - tx) + at(x0 + 1, y0 + 1) * tx;
+  return top * (1 - ty) + bottom * ty;
+}
+
+inline uint8_t toByte(float v) { return uint8_t(std::lround(std::clamp(v, 0.f, 1.f) * 255.f)); }
+
+inline uint64_t mixHash(uint64_t h, uint64_t v) {
+  h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+  return h;
+}
+inline uint64_t floatBits(float f) {
+  uint32_t u;
+  std::memcpy(&u, &f, 4);
+  return u;
+}
+
+}  // namespace
+
+// --- the renderer -------------------------------------------------------------------
+
+struct Renderer::Impl {
+  Engine& engine;
+  Renderer& self;
+  explicit Impl(Engine& e, Renderer& r) : engine(e), self(r) {}
+
+  // Atlases and their page textures.
+  struct Page {
+    SDL_Surface* level[kLevels] = {};
+    SDL_Texture* tex[kLevels] = {};
+    bool failed = false;
+  };
+  struct LoadedAtlas {
+    std::shared_ptr<const AtlasIndex> index;
+    std::vector<Page> pages;
+    bool decoded = false;
+  };
+  std::vector<LoadedAtlas> atlases;
+  struct SpriteRef {
+    const AtlasSprite* sprite;
+    int atlas;
+  };
+  std::unordered_map<std::string, SpriteRef> names;
+  std::set<std::string> reportedMissing;
+
+  // Target.
+  SDL_Renderer* target = nullptr;
+  bool ownsTarget = false;
+  bool software = false;
+  SDL_Texture* white = nullptr;
+
+  // Components that take part, in creation order.
+  enum class Kind { Drawable, Camera, Mask, Canvas };
+  struct Member {
+    Ref<Behaviour> ref;
+    Kind kind;
+    Drawable* drawable = nullptr;
+    uint64_t seq = 0;
+  };
+  std::vector<Member> members;
+  uint64_t nextSeq = 1;
+  size_t staleMembers = 0;
+
+  // Textures made from component pixels (labels, video frames, masked sprites), by owner and slot.
+  struct DynTex {
+    SDL_Texture* tex = nullptr;
+    int w = 0, h = 0;
+    uint64_t serial = 0;
+    bool filled = false;
+    int64_t lastUsed = 0;
+  };
+  std::unordered_map<uint64_t, std::map<uint32_t, DynTex>> dyn;
+  int64_t drawnFrames = 0;
+
+  std::unique_ptr<TextEngine> text;
+
+  // One textured quad on the screen: a rotated rectangle.
+  struct Item {
+    SDL_Texture* tex;
+    int texW, texH;
+    SDL_Rect src;
+    float cx, cy, w, h;  // centre and size in pixels
+    float angle;         // degrees, clockwise on the screen
+    bool flipX, flipY;
+    SDL_Color color;
+    int layer, order;
+    uint32_t seq;
+  };
+
+  struct WorldQuad {
+    SpriteQuad q;
+    Behaviour* owner;
+    uint32_t index;  // within the owner's quads
+  };
+
+  struct MaskShape {
+    const AtlasSprite* sprite;
+    const Page* page;
+    Vec3 centre;
+    float rotation;
+    Vec2 size;  // signed world size
+    float cutoff;
+  };
+
+  ~Impl() {
+    freeTextures();
+    for (auto& a : atlases)
+      for (auto& p : a.pages)
+        for (auto*& s : p.level)
+          if (s) SDL_FreeSurface(s), s = nullptr;
+    dropTarget();
+  }
+
+  void dropTarget() {
+    if (ownsTarget && target) SDL_DestroyRenderer(target);
+    target = nullptr;
+    ownsTarget = false;
+    if (self.surface_) SDL_FreeSurface(self.surface_);
+    self.surface_ = nullptr;
+  }
+
+  void freeTextures() {
+    for (auto& a : atlases)
+      for (auto& p : a.pages)
+        for (auto*& t : p.tex)
+          if (t) SDL_DestroyTexture(t), t = nullptr;
+    for (auto& [k, m] : dyn)
+      for (auto& [s, d] : m)
+        if (d.tex) SDL_DestroyTexture(d.tex);
+    dyn.clear();
+    if (white) SDL_DestroyTexture(white);
+    white = nullptr;
+  }
+
+  // --- members ---------------------------------------------------------------------
+
+  void add(Behaviour* b) {
+    Member m;
+    if (auto* d = dynamic_cast<Drawable*>(b)) {
+      m.kind = Kind::Drawable;
+      m.drawable = d;
+    } else if (b->isA(Camera::staticClass())) {
+      m.kind = Kind::Camera;
+    } else if (b->isA(SpriteMask::staticClass())) {
+      m.kind = Kind::Mask;
+    } else if (b->isA(Canvas::staticClass())) {
+      m.kind = Kind::Canvas;
+    } else {
+      return;
+    }
+    m.ref = Ref<Behaviour>(b);
+    m.seq = nextSeq++;
+    members.push_back(m);
+  }
+
+  void remove(Behaviour* b) {
+    auto it = dyn.find(b->id().key());
+    if (it != dyn.end()) {
+      for (auto& [s, d] : it->second)
+        if (d.tex) SDL_DestroyTexture(d.tex);
+      dyn.erase(it);
+    }
+    if (dynamic_cast<Drawable*>(b) || b->isA(Camera::staticClass()) || b->isA(SpriteMask::staticClass()) ||
+        b->isA(Canvas::staticClass()))
+      ++staleMembers;
+  }
+
+  void compact() {
+    if (staleMembers * 2 < members.size() + 16) return;
+    std::erase_if(members, [](const Member& m) { return !m.ref; });
+    staleMembers = 0;
+  }
+
+  void scanExisting() {
+    std::function<void(GameObject*)> walk = [&](GameObject* o) {
+      for (auto& b : o->behaviours())
+        if (b->id()) add(b.get());
+      for (auto& c : o->children()) walk(c.get());
+    };
+    for (GameObject* r : engine.roots()) walk(r);
+  }
+
+  // --- atlases -----------------------------------------------------------------------
+
+  void addAtlas(std::shared_ptr<const AtlasIndex> index) {
+    if (!index) return;
+    for (auto& a : atlases)
+      if (a.index == index) return;
+    LoadedAtlas la;
+    la.index = index;
+    la.pages.resize(index->pages.size());
+    atlases.push_back(std::move(la));
+    const int ai = int(atlases.size()) - 1;
+    for (auto& [name, s] : atlases.back().index->sprites) names.emplace(name, SpriteRef{&s, ai});
+    if (target) makePageTextures();
+  }
+
+  void decodeAtlases() {
+    for (auto& a : atlases) {
+      if (a.decoded) continue;
+      a.decoded = true;
+      fs::path dir = fs::path(a.index->path).parent_path();
+      std::vector<std::future<PageLevels>> jobs;
+      for (auto& file : a.index->pages) {
+        std::string path = (dir / file).string();
+        jobs.push_back(std::async(std::launch::async, [path] { return decodePage(path); }));
+      }
+      for (size_t i = 0; i < jobs.size(); ++i) {
+        PageLevels lv = jobs[i].get();
+        if (!lv.level[0]) {
+          log("sprite atlas " + a.index->path + ": page " + (dir / a.index->pages[i]).string() +
+              " not read (" + lv.error + "); its sprites are not drawn");
+          a.pages[i].failed = true;
+          continue;
+        }
+        for (int l = 0; l < kLevels; ++l) a.pages[i].level[l] = lv.level[l];
+      }
+    }
+  }
+
+  void makePageTextures() {
+    decodeAtlases();
+    for (auto& a : atlases)
+      for (auto& p : a.pages)
+        for (int l = 0; l < kLevels; ++l) {
+          if (!p.level[l] || p.tex[l]) continue;
+          p.tex[l] = SDL_CreateTextureFromSurface(target, p.level[l]);
+          if (!p.tex[l]) {
+            log(std::string("renderer: cannot make a page texture: ") + SDL_GetError());
+            continue;
+          }
+          SDL_SetTextureBlendMode(p.tex[l], SDL_BLENDMODE_BLEND);
+          SDL_SetTextureScaleMode(p.tex[l], SDL_ScaleModeLinear);
+        }
+    if (!white) {
+      white = SDL_CreateTexture(target, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, 1, 1);
+      if (white) {
+        uint32_t px = 0xffffffff;
+        SDL_UpdateTexture(white, nullptr, &px, 4);
+        SDL_SetTextureBlendMode(white, SDL_BLENDMODE_BLEND);
+      }
+    }
+  }
+
+  const SpriteRef* sprite(const std::string& name) const {
+    auto it = names.find(name);
+    return it == names.end() ? nullptr : &it->second;
+  }
+
+  // --- targets -------------------------------------------------------------------------
+
+  void setTarget(SDL_Renderer* r, bool owned) {
+    if (r == target) return;
+    freeTextures();
+    if (ownsTarget && target) SDL_DestroyRenderer(target);
+    target = r;
+    ownsTarget = owned;
+    SDL_RendererInfo info{};
+    software = r && SDL_GetRendererInfo(r, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
+    if (r) makePageTextures();
+  }
+
+  bool ensureOffscreen() {
+    const int w = engine.screenWidth(), h = engine.screenHeight();
+    if (self.surface_ && self.surface_->w == w && self.surface_->h == h && target) return true;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!s) {
+      log(std::string("renderer: no offscreen surface of ") + std::to_string(w) + "x" + std::to_string(h) +
+          ": " + SDL_GetError());
+      return false;
+    }
+    SDL_Renderer* r = SDL_CreateSoftwareRenderer(s);
+    if (!r) {
+      log(std::string("renderer: no software renderer: ") + SDL_GetError());
+      SDL_FreeSurface(s);
+      return false;
+    }
+    setTarget(nullptr, false);
+    if (self.surface_) SDL_FreeSurface(self.surface_);
+    self.surface_ = s;
+    setTarget(r, true);
+    return true;
+  }
+
+  // --- component textures ---------------------------------------------------------------
+
+  // The texture of (owner, slot), made or refilled from ARGB pixels when `serial` changed.
+  DynTex* dynamicTexture(const Behaviour* owner, uint32_t slot, int w, int h, uint64_t serial,
+                         const uint32_t* pixels, bool streaming) {
+    if (w <= 0 || h <= 0) return nullptr;
+    DynTex& d = dyn[owner->id().key()][slot];
+    d.lastUsed = drawnFrames;
+    if (d.filled && d.serial == serial && d.w == w && d.h == h && d.tex) return &d;
+    if (!d.tex || d.w != w || d.h != h) {
+      if (d.tex) SDL_DestroyTexture(d.tex);
+      d.tex = SDL_CreateTexture(target, SDL_PIXELFORMAT_ARGB8888,
+                                streaming ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_STATIC, w, h);
+      d.w = w, d.h = h;
+      if (!d.tex) return nullptr;
+      SDL_SetTextureBlendMode(d.tex, SDL_BLENDMODE_BLEND);
+      SDL_SetTextureScaleMode(d.tex, SDL_ScaleModeLinear);
+    }
+    if (pixels) SDL_UpdateTexture(d.tex, nullptr, pixels, w * 4);
+    d.serial = serial;
+    d.filled = true;
+    return &d;
+  }
+
+  DynTex* cachedTexture(const Behaviour* owner, uint32_t slot, uint64_t serial) {
+    auto it = dyn.find(owner->id().key());
+    if (it == dyn.end()) return nullptr;
+    auto jt = it->second.find(slot);
+    if (jt == it->second.end() || !jt->second.filled || jt->second.serial != serial) return nullptr;
+    jt->second.lastUsed = drawnFrames;
+    return &jt->second;
+  }
+
+  // Masked-sprite textures of quads no longer drawn go after a while.
+  void evictUnused() {
+    if (drawnFrames % 120 != 0) return;
+    for (auto it = dyn.begin(); it != dyn.end();) {
+      for (auto jt = it->second.begin(); jt != it->second.end();) {
+        if (jt->first >= kMaskSlot && drawnFrames - jt->second.lastUsed > 120) {
+          if (jt->second.tex) SDL_DestroyTexture(jt->second.tex);
+          jt = it->second.erase(jt);
+        } else {
+          ++jt;
+        }
+      }
+      it = it->second.empty() ? dyn.erase(it) : std::next(it);
+    }
+  }
+
+  static constexpr uint32_t kMaskSlot = 1u << 16;
+
+  // --- drawing -------------------------------------------------------------------------
+
+  static SDL_Color toColor(Color c) { return {toByte(c.r), toByte(c.g), toByte(c.b), toByte(c.a)}; }
+
+  static int levelFor(const AtlasSprite& s, float pixelsWide, float pixelsHigh, const Page& page) {
+    const float texelsPerPixel =
+        std::min(float(s.w) / std::max(pixelsWide, 1e-3f), float(s.h) / std::max(pixelsHigh, 1e-3f));
+    int l = texelsPerPixel >= 4 ? 2 : texelsPerPixel >= 2 ? 1 : 0;
+    while (l > 0 && (!page.tex[l] || (s.w >> l) < 2 || (s.h >> l) < 2)) --l;
+    return l;
+  }
+
+  static SDL_Rect levelRect(const AtlasSprite& s, int l) {
+    if (l == 0) return {s.x, s.y, s.w, s.h};
+    const int x0 = s.x >> l, y0 = s.y >> l;
+    const int x1 = (s.x + s.w + (1 << l) - 1) >> l, y1 = (s.y + s.h + (1 << l) - 1) >> l;
+    return {x0, y0, std::max(1, x1 - x0), std::max(1, y1 - y0)};
+  }
+
+  std::vector<MaskShape> collectMasks() {
+    std::vector<MaskShape> out;
+    for (auto& m : members) {
+      if (m.kind != Kind::Mask) continue;
+      auto* mask = static_cast<SpriteMask*>(m.ref.get());
+      if (!mask || !mask->isActiveAndEnabled() || mask->sprite.empty()) continue;
+      const SpriteRef* sr = sprite(mask->sprite.name);
+      if (!sr) continue;
+      const Page& page = atlases[sr->atlas].pages[sr->sprite->page];
+      if (!page.level[0]) continue;
+      GameObject& o = mask->obj();
+      Vec3 sc = o.lossyScale();
+      Vec2 ws = sr->sprite->worldSize();
+      out.push_back({sr->sprite,
+                     &page,
+                     o.position(),
+                     o.rotation(),
+                     {ws.x * sc.x, ws.y * sc.y},
+                     std::clamp(mask->alphaCutoff, 0.f, 0.999f)});
+    }
+    return out;
+  }
+
+  // The masked texture of a world quad (see render.h), from the cache when nothing moved.
+  // Drawn larger than its texels, it is made at the drawn size, so that the cut edge stays as sharp as
+  // the screen.
+  DynTex* maskedTexture(const WorldQuad& wq, const SpriteRef& sr, int level, Vec2 signedSize, float pixelsW,
+                        float pixelsH, const std::vector<MaskShape>& masks) {
+    const AtlasSprite& s = *sr.sprite;
+    const Page& page = atlases[sr.atlas].pages[s.page];
+    SDL_Surface* src = page.level[level];
+    if (!src) return nullptr;
+    const SpriteQuad& q = wq.q;
+    uint64_t h = mixHash(uint64_t(reinterpret_cast<uintptr_t>(&s)), uint64_t(level));
+    h = mixHash(h, uint64_t(q.mask));
+    for (float f : {q.position.x, q.position.y, q.rotationDeg, signedSize.x, signedSize.y})
+      h = mixHash(h, floatBits(f));
+    for (auto& m : masks) {
+      h = mixHash(h, uint64_t(reinterpret_cast<uintptr_t>(m.sprite)));
+      for (float f : {m.centre.x, m.centre.y, m.rotation, m.size.x, m.size.y, m.cutoff})
+        h = mixHash(h, floatBits(f));
+    }
+    const uint32_t slot = kMaskSlot + wq.index;
+
+    const SDL_Rect r = levelRect(s, level);
+    const int W = std::max(r.w, std::min(2048, int(std::ceil(pixelsW))));
+    const int H = std::max(r.h, std::min(2048, int(std::ceil(pixelsH))));
+    h = mixHash(mixHash(h, uint64_t(W)), uint64_t(H));
+    if (DynTex* hit = cachedTexture(wq.owner, slot, h)) return hit;
+    std::vector<uint32_t> out(size_t(W) * H);
+    const uint32_t* sp = static_cast<const uint32_t*>(src->pixels);
+    const int spitch = src->pitch / 4;
+
+    // World position of texel (u, v): origin + u * du + v * dv (texel centres).
+    const float rad = q.rotationDeg * kDegToRad, cs = std::cos(rad), sn = std::sin(rad);
+    const float ex = signedSize.x / float(W), ey = -signedSize.y / float(H);  // per texel, y down
+    const Vec2 du{cs * ex, sn * ex}, dv{-sn * ey, cs * ey};
+    const float lx0 = -signedSize.x / 2 + ex / 2, ly0 = signedSize.y / 2 + ey / 2;
+    const Vec2 origin{q.position.x + cs * lx0 - sn * ly0, q.position.y + sn * lx0 + cs * ly0};
+
+    // Each mask's texel coordinates as an affine function of (u, v).
+    struct MaskMap {
+      const MaskShape* m;
+      float u0, uu, uv, v0, vu, vv;
+      const uint32_t* px;
+      int pitch, pw, ph;
+      float ramp;
+    };
+    std::vector<MaskMap> maps;
+    for (auto& m : masks) {
+      if (std::fabs(m.size.x) < 1e-6f || std::fabs(m.size.y) < 1e-6f) continue;
+      const float mr = -m.rotation * kDegToRad, mc = std::cos(mr), ms = std::sin(mr);
+      auto toMask = [&](Vec2 w, float& mu, float& mv) {
+        const float dx = w.x - m.centre.x, dy = w.y - m.centre.y;
+        const float lx = mc * dx - ms * dy, ly = ms * dx + mc * dy;
+        mu = (lx / m.size.x + 0.5f) * float(m.sprite->w) - 0.5f;
+        mv = (0.5f - ly / m.size.y) * float(m.sprite->h) - 0.5f;
+      };
+      float a0, b0, a1, b1, a2, b2;
+      toMask(origin, a0, b0);
+      toMask(origin + du, a1, b1);
+      toMask(origin + dv, a2, b2);
+      SDL_Surface* ms0 = m.page->level[0];
+      maps.push_back({&m, a0, a1 - a0, a2 - a0, b0, b1 - b0, b2 - b0,
+                      static_cast<const uint32_t*>(ms0->pixels), ms0->pitch / 4, ms0->w, ms0->h,
+                      std::max(1e-3f, std::min(0.25f, 1 - m.cutoff))});
+    }
+    const bool inside = q.mask == MaskInteraction::VisibleInsideMask;
+    const bool resample = W != r.w || H != r.h;
+    const float stepU = float(r.w) / float(W), stepV = float(r.h) / float(H);
+    auto texel = [&](int u, int v) -> uint32_t {
+      if (!resample) return sp[size_t(r.y + v) * spitch + r.x + u];
+      const float fx = (float(u) + 0.5f) * stepU - 0.5f, fy = (float(v) + 0.5f) * stepV - 0.5f;
+      const int x0 = int(std::floor(fx)), y0 = int(std::floor(fy));
+      const float tx = fx - float(x0), ty = fy - float(y0);
+      auto at = [&](int x, int y) {
+        x = std::clamp(x, 0, r.w - 1), y = std::clamp(y, 0, r.h - 1);
+        return sp[size_t(r.y + y) * spitch + r.x + x];
+      };
+      const uint32_t q00 = at(x0, y0), q10 = at(x0 + 1, y0), q01 = at(x0, y0 + 1), q11 = at(x0 + 1, y0 + 1);
+      uint32_t res = 0;
+      for (int sh = 0; sh < 32; sh += 8) {
+        const float c00 = float((q00 >> sh) & 255), c10 = float((q10 >> sh) & 255);
+        const float c01 = float((q01 >> sh) & 255), c11 = float((q11 >> sh) & 255);
+        const float c = (c00 * (1 - tx) + c10 * tx) * (1 - ty) + (c01 * (1 - tx) + c11 * tx) * ty;
+        res |= uint32_t(std::lround(c)) << sh;
+      }
+      return res;
+    };
+    for (int v = 0; v < H; ++v) {
+      for (int u = 0; u < W; ++u) {
+        const uint32_t p = texel(u, v);
+        uint32_t a = p >> 24;
+        if (a) {
+          float cover = 0;
+          for (auto& mm : maps) {
+            const float mu = mm.u0 + mm.uu * float(u) + mm.uv * float(v);
+            const float mv = mm.v0 + mm.vu * float(u) + mm.vv * float(v);
+            const float ma = sampleAlpha(mm.px, mm.pitch, mm.pw, mm.ph, *mm.m->sprite, mu, mv);
+            if (ma > mm.m->cutoff) cover = std::max(cover, std::min(1.f, (ma - mm.m->cutoff) / mm.ramp));
+            if (cover >= 1) break;
+          }
+          const float keep = inside ? cover : 1 - cover;
+          a = uint32_t(std::lround(float(a) * keep));
+        }
+        out[size_t(v) * W + u] = (a << 24) | (p & 0xffffff);
+      }
+    }
+    return dynamicTexture(wq.owner, slot, W, H, h, out.data(), false);
+  }
+
+  // Turns the world quads into screen items for one camera.
+  void project(const std::vector<WorldQuad>& quads, const Camera& cam, const Rect& view, const SDL_Rect& clip,
+               const std::vector<MaskShape>& masks, std::vector<Item>& items) {
+    const float ppu = cam.orthographicSize > 0 ? view.h / (2 * cam.orthographicSize) : 1;
+    const Vec3 c = cam.obj().position();
+    const float ox = view.x + view.w / 2, oy = view.y + view.h / 2;
+    uint32_t seq = 0;
+    for (const WorldQuad& wq : quads) {
+      ++seq;
+      const SpriteQuad& q = wq.q;
+      if (q.mask == MaskInteraction::VisibleInsideMask && masks.empty()) continue;
+      SDL_Texture* tex = nullptr;
+      int texW = 0, texH = 0;
+      SDL_Rect src{};
+      Vec2 worldSize;
+      const SpriteRef* sr = nullptr;
+      const VideoFrame* frame = nullptr;
+      VideoPlayer* video = nullptr;
+      if (auto* rend = dynamic_cast<SpriteRenderer*>(wq.owner); rend && rend->showsVideo()) {
+        video = rend->obj().get<VideoPlayer>();
+        if (video && video->isActiveAndEnabled()) frame = video->currentFrame();
+      }
+      if (frame) {
+        sr = q.sprite.empty() ? nullptr : sprite(q.sprite);
+        worldSize =
+            sr ? sr->sprite->worldSize() : Vec2{float(frame->width) / 100.f, float(frame->height) / 100.f};
+      } else {
+        sr = sprite(q.sprite);
+        if (!sr) {
+          if (!q.sprite.empty()) self.reportMissingSprite(q.sprite, wq.owner->obj().path());
+          continue;
+        }
+        worldSize = sr->sprite->worldSize();
+      }
+      if (q.size.x != 0 || q.size.y != 0) worldSize = q.size;
+      const Vec2 signedSize{worldSize.x * q.scale.x, worldSize.y * q.scale.y};
+      const float w = std::fabs(signedSize.x) * ppu, h = std::fabs(signedSize.y) * ppu;
+      if (w < 0.01f || h < 0.01f) continue;
+      const float cx = ox + (q.position.x - c.x) * ppu, cy = oy - (q.position.y - c.y) * ppu;
+      const float reach = 0.5f * std::sqrt(w * w + h * h);
+      if (cx + reach < clip.x || cy + reach < clip.y || cx - reach > clip.x + clip.w ||
+          cy - reach > clip.y + clip.h)
+        continue;
+      bool flipX = q.flipX != (signedSize.x < 0), flipY = q.flipY != (signedSize.y < 0);
+      if (frame) {
+        DynTex* d =
+            dynamicTexture(video, 0, frame->width, frame->height, frame->serial, frame->pixels.data(), true);
+        if (!d) continue;
+        tex = d->tex, texW = d->w, texH = d->h, src = {0, 0, d->w, d->h};
+      } else {
+        const Page& page = atlases[sr->atlas].pages[sr->sprite->page];
+        if (!page.tex[0]) continue;
+        const int level = levelFor(*sr->sprite, w, h, page);
+        if (q.mask != MaskInteraction::None && !masks.empty()) {
+          // Flips are baked into the masked texture's texel positions, so the item is drawn unflipped.
+          Vec2 baked{std::fabs(signedSize.x) * (flipX ? -1.f : 1.f),
+                     std::fabs(signedSize.y) * (flipY ? -1.f : 1.f)};
+          DynTex* d = maskedTexture(wq, *sr, level, baked, w, h, masks);
+          if (!d) continue;
+          ++self.stats_.maskedQuads;
+          // Texels keep the sprite's own order (mirrored positions only decide their cover), so the
+          // item keeps its flips.
+          tex = d->tex, texW = d->w, texH = d->h, src = {0, 0, d->w, d->h};
+        } else {
+          tex = page.tex[level];
+          SDL_QueryTexture(tex, nullptr, nullptr, &texW, &texH);
+          src = levelRect(*sr->sprite, level);
+        }
+      }
+      items.push_back({tex, texW, texH, src, cx, cy, w, h, -q.rotationDeg, flipX, flipY, toColor(q.color),
+                       q.sortingLayer, q.sortingOrder, seq});
+    }
+  }
+
+  void drawItems(std::vector<Item>& items) {
+    if (items.empty()) return;
+    self.stats_.quads += int(items.size());
+    if (software) {
+      for (const Item& it : items) {
+        SDL_SetTextureColorMod(it.tex, it.color.r, it.color.g, it.color.b);
+        SDL_SetTextureAlphaMod(it.tex, it.color.a);
+        const SDL_FRect dst{it.cx - it.w / 2, it.cy - it.h / 2, it.w, it.h};
+        const bool turned = std::fabs(std::remainder(it.angle, 360.f)) > 1e-3f;
+        if (!turned && !it.flipX && !it.flipY) {
+          SDL_RenderCopyF(target, it.tex, &it.src, &dst);
+        } else {
+          const int flip = (it.flipX ? SDL_FLIP_HORIZONTAL : 0) | (it.flipY ? SDL_FLIP_VERTICAL : 0);
+          SDL_RenderCopyExF(target, it.tex, &it.src, &dst, turned ? it.angle : 0.0, nullptr,
+                            SDL_RendererFlip(flip));
+        }
+        ++self.stats_.batches;
+      }
+      return;
+    }
+    // Accelerated: runs of one texture as one geometry call.
+    std::vector<SDL_Vertex> verts;
+    std::vector<int> idx;
+    size_t i = 0;
+    while (i < items.size()) {
+      SDL_Texture* tex = items[i].tex;
+      verts.clear();
+      idx.clear();
+      for (; i < items.size() && items[i].tex == tex; ++i) {
+        const Item& it = items[i];
+        const float rad = it.angle * kDegToRad, cs = std::cos(rad), sn = std::sin(rad);
+        const float hx = it.w / 2, hy = it.h / 2;
+        float u0 = float(it.src.x) / it.texW, u1 = float(it.src.x + it.src.w) / it.texW;
+        float v0 = float(it.src.y) / it.texH, v1 = float(it.src.y + it.src.h) / it.texH;
+        if (it.flipX) std::swap(u0, u1);
+        if (it.flipY) std::swap(v0, v1);
+        const float lx[4] = {-hx, hx, hx, -hx}, ly[4] = {-hy, -hy, hy, hy};
+        const float uu[4] = {u0, u1, u1, u0}, vv[4] = {v0, v0, v1, v1};
+        const int base = int(verts.size());
+        for (int k = 0; k < 4; ++k) {
+          SDL_Vertex v;
+          v.position = {it.cx + lx[k] * cs - ly[k] * sn, it.cy + lx[k] * sn + ly[k] * cs};
+          v.color = it.color;
+          v.tex_coord = {uu[k], vv[k]};
+          verts.push_back(v);
+        }
+        for (int k : {0, 1, 2, 0, 2, 3}) idx.push_back(base + k);
+      }
+      SDL_RenderGeometry(target, tex, verts.data(), int(verts.size()), idx.data(), int(idx.size()));
+      ++self.stats_.batches;
+    }
+  }
+
+  // A UI item from a placement and a rectangle in its local units.
+  Item uiItem(const UiPlacement& p, Rect r, SDL_Texture* tex, int texW, int texH, SDL_Rect src, Color col) {
+    const Affine2& m = p.toScreen;
+    const Vec2 centre = m.apply({r.x + r.w / 2, r.y + r.h / 2});
+    const float sx = std::sqrt(m.a * m.a + m.b * m.b), sy = std::sqrt(m.c * m.c + m.d * m.d);
+    // Canvas units are y up, the screen y down: an unturned placement has d < 0.
+    const float det = m.a * m.d - m.b * m.c;
+    const float angle = std::atan2(m.b, m.a) / kDegToRad;
+    const bool mirrored = det > 0;
+    return {tex,   texW,  texH,     src,          centre.x, centre.y, r.w * sx, r.h * sy,
+            angle, false, mirrored, toColor(col), 0,        0,        0};
+  }
+
+  void drawCanvas(Canvas& canvas, std::vector<Item>& items) {
+    const UiPlacement root = uiCanvasPlacement(canvas, engine);
+    std::function<void(GameObject&, const UiPlacement&)> walk = [&](GameObject& o, const UiPlacement& p) {
+      if (auto* img = o.get<UiImage>(); img && img->enabled()) drawImage(*img, p, items);
+      if (auto* label = o.get<TextLabel>(); label && label->enabled()) drawLabel(*label, p, items);
+      for (auto& c : o.children())
+        if (c->activeInHierarchy() && !c->destroyed()) walk(*c, uiChildPlacement(p, *c));
+    };
+    walk(canvas.obj(), root);
+  }
+
+  void drawImage(UiImage& img, const UiPlacement& p, std::vector<Item>& items) {
+    Rect r = p.rect;
+    if (r.w <= 0 || r.h <= 0 || img.tint.a <= 0) return;
+    const float scale = std::sqrt(std::fabs(p.toScreen.a * p.toScreen.d - p.toScreen.b * p.toScreen.c));
+    if (img.showsVideo()) {
+      if (auto* video = img.obj().get<VideoPlayer>(); video && video->isActiveAndEnabled())
+        if (const VideoFrame* f = video->currentFrame()) {
+          DynTex* d = dynamicTexture(video, 0, f->width, f->height, f->serial, f->pixels.data(), true);
+          if (d) {
+            if (img.preserveAspect) r = fitAspect(r, float(f->width) / float(f->height));
+            items.push_back(uiItem(p, r, d->tex, d->w, d->h, {0, 0, d->w, d->h}, img.tint));
+          }
+          return;
+        }
+    }
+    if (img.sprite.empty()) {
+      if (white) items.push_back(uiItem(p, r, white, 1, 1, {0, 0, 1, 1}, img.tint));
+      return;
+    }
+    const SpriteRef* sr = sprite(img.sprite.name);
+    if (!sr) {
+      self.reportMissingSprite(img.sprite.name, img.obj().path());
+      return;
+    }
+    const AtlasSprite& s = *sr->sprite;
+    const Page& page = atlases[sr->atlas].pages[s.page];
+    if (!page.tex[0]) return;
+    if (img.preserveAspect) r = fitAspect(r, float(s.w) / float(s.h), &img);
+    const int level = levelFor(s, r.w * scale, r.h * scale, page);
+    int tw, th;
+    SDL_QueryTexture(page.tex[level], nullptr, nullptr, &tw, &th);
+    items.push_back(uiItem(p, r, page.tex[level], tw, th, levelRect(s, level), img.tint));
+  }
+
+  // The largest rectangle of the given aspect inside r, placed by the pivot like the image itself.
+  static Rect fitAspect(Rect r, float aspect, UiImage* img = nullptr) {
+    Vec2 pivot{0.5f, 0.5f};
+    if (img)
+      if (auto* rt = img->obj().get<RectTransform>()) pivot = rt->pivot;
+    float w = r.w, h = r.h;
+    if (w / h > aspect)
+      w = h * aspect;
+    else
+      h = w / aspect;
+    return {r.x + (r.w - w) * pivot.x, r.y + (r.h - h) * pivot.y, w, h};
+  }
+
+  void drawLabel(TextLabel& label, const UiPlacement& p, std::vector<Item>& items) {
+    if (label.text.empty() || label.tint.a <= 0) return;
+    TextLabel::Raster ras = label.raster(self.text(), p.canvasScale, p.rect);
+    if (!ras.image || ras.image->width <= 0 || ras.image->height <= 0) return;
+    DynTex* d = cachedTexture(&label, 0, ras.serial);
+    if (!d) {
+      d = dynamicTexture(&label, 0, ras.image->width, ras.image->height, ras.serial, ras.image->pixels.data(),
+                         false);
+      ++self.stats_.textUploads;
+    }
+    if (!d) return;
+    items.push_back(uiItem(p, ras.placed, d->tex, d->w, d->h, {0, 0, d->w, d->h}, label.tint));
+  }
+
+  bool draw() {
+    if (!target) {
+      if (!engine.config().headless || !ensureOffscreen()) return false;
+    } else if (ownsTarget && !ensureOffscreen()) {
+      return false;
+    }
+    makePageTextures();
+    ++drawnFrames;
+    self.stats_ = {};
+    compact();
+
+    int sw = 0, sh = 0;
+    SDL_GetRendererOutputSize(target, &sw, &sh);
+    SDL_RenderSetClipRect(target, nullptr);
+    SDL_SetRenderDrawBlendMode(target, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(target, 0, 0, 0, 255);
+    SDL_RenderClear(target);
+
+    // The quads of every drawable, once per frame, in hand-in order.
+    std::vector<WorldQuad> quads;
+    struct Sink : DrawSink {
+      std::vector<WorldQuad>* out;
+      Behaviour* owner = nullptr;
+      uint32_t index = 0;
+      void quad(const SpriteQuad& q) override { out->push_back({q, owner, index++}); }
+    } sink;
+    sink.out = &quads;
+    std::vector<Camera*> cams;
+    std::vector<Canvas*> canvases;
+    for (auto& m : members) {
+      Behaviour* b = m.ref.get();
+      if (!b || !b->isActiveAndEnabled()) continue;
+      switch (m.kind) {
+        case Kind::Drawable:
+          sink.owner = b;
+          sink.index = 0;
+          engine.guarded(b, "collectDraws", [&] { m.drawable->collectDraws(sink); });
+          break;
+        case Kind::Camera:
+          cams.push_back(static_cast<Camera*>(b));
+          break;
+        case Kind::Canvas:
+          canvases.push_back(static_cast<Canvas*>(b));
+          break;
+        case Kind::Mask:
+          break;
+      }
+    }
+    const std::vector<MaskShape> masks = collectMasks();
+    std::stable_sort(cams.begin(), cams.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
+
+    std::vector<Item> items;
+    for (Camera* cam : cams) {
+      const Rect& vp = cam->viewport;
+      const Rect view{vp.x * float(sw), (1 - vp.y - vp.h) * float(sh), vp.w * float(sw), vp.h * float(sh)};
+      const int x0 = std::max(0, int(std::lround(view.x))), y0 = std::max(0, int(std::lround(view.y)));
+      const int x1 = std::min(sw, int(std::lround(view.x + view.w))),
+                y1 = std::min(sh, int(std::lround(view.y + view.h)));
+      if (x1 <= x0 || y1 <= y0) continue;
+      const SDL_Rect clip{x0, y0, x1 - x0, y1 - y0};
+      SDL_RenderSetClipRect(target, &clip);
+      SDL_SetRenderDrawBlendMode(target, SDL_BLENDMODE_NONE);
+      const SDL_Color bg = toColor(cam->background);
+      SDL_SetRenderDrawColor(target, bg.r, bg.g, bg.b, 255);
+      SDL_RenderFillRect(target, &clip);
+      items.clear();
+      project(quads, *cam, view, clip, masks, items);
+      std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+        if (a.layer != b.layer) return a.layer < b.layer;
+        return a.order < b.order;
+      });
+      drawItems(items);
+    }
+    SDL_RenderSetClipRect(target, nullptr);
+
+    // Canvases nested in another canvas draw as part of it.
+    std::erase_if(canvases, [](Canvas* c) {
+      for (GameObject* o = c->obj().parent(); o; o = o->parent())
+        if (auto* outer = o->get<Canvas>(); outer && outer->enabled()) return true;
+      return false;
+    });
+    std::stable_sort(canvases.begin(), canvases.end(),
+                     [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+    for (Canvas* c : canvases) {
+      items.clear();
+      drawCanvas(*c, items);
+      drawItems(items);
+    }
+    SDL_RenderFlush(target);
+    evictUnused();
+    return true;
+  }
+};
+
+Renderer::Renderer(Engine& engine) : impl_(std::make_unique<Impl>(engine, *this)) {
+  impl_->scanExisting();
+  engine.onBehaviourAdded([this](Behaviour* b) { impl_->add(b); });
+  engine.onBehaviourRemoved([this](Behaviour* b) { impl_->remove(b); });
+  impl_->addAtlas(atlasIndex(engine.contentPath("atlas/atlas.json")));
+  auto addLocal = [this](const Scene& s) {
+    if (s.file().empty()) return;
+    for (auto& a : atlasesForSceneFile(s.file(), impl_->engine.contentDir())) impl_->addAtlas(a);
+  };
+  if (Scene* s = engine.activeScene()) addLocal(*s);
+  engine.onSceneLoaded([addLocal](Scene& s) { addLocal(s); });
+}
+
+Renderer::~Renderer() = default;
+
+void Renderer::attach(SDL_Renderer* target) { impl_->setTarget(target, false); }
+
+bool Renderer::drawFrame() { return impl_->draw(); }
+
+std::string Renderer::screenshot(const std::string& path) {
+  if (!drawFrame()) return "nothing to draw into";
+  SDL_Surface* shot = surface_;
+  SDL_Surface* made = nullptr;
+  if (!shot || impl_->target == nullptr || !impl_->ownsTarget) {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(impl_->target, &w, &h);
+    made = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!made ||
+        SDL_RenderReadPixels(impl_->target, nullptr, SDL_PIXELFORMAT_ARGB8888, made->pixels, made->pitch)) {
+      if (made) SDL_FreeSurface(made);
+      return std::string("cannot read the frame back: ") + SDL_GetError();
+    }
+    shot = made;
+  }
+  int rc = IMG_SavePNG(shot, path.c_str());
+  if (made) SDL_FreeSurface(made);
+  if (rc != 0) return "cannot write " + path + ": " + IMG_GetError();
+  return "";
+}
+
+const AtlasSprite* Renderer::findSprite(const std::string& name) const {
+  const Impl::SpriteRef* r = impl_->sprite(name);
+  return r ? r->sprite : nullptr;
+}
+
+namespace {
+std::mutex g_warnedMutex;
+std::set<std::string> g_warnedAtLoad;
+}  // namespace
+
+void noteSpriteWarnedAtLoad(const std::string& name) {
+  std::lock_guard lock(g_warnedMutex);
+  g_warnedAtLoad.insert(name);
+}
+
+void Renderer::reportMissingSprite(const std::string& name, const std::string& where) {
+  if (impl_->atlases.empty()) return;  // the missing atlas itself was reported
+  {
+    std::lock_guard lock(g_warnedMutex);
+    if (g_warnedAtLoad.count(name)) return;  // its scene file's line said so already
+  }
+  if (impl_->reportedMissing.insert(name).second) log(where + ": no sprite \"" + name + "\" in the atlas");
+}
+
+void Renderer::addAtlas(std::shared_ptr<const AtlasIndex> atlas) { impl_->addAtlas(std::move(atlas)); }
+
+TextEngine& Renderer::text() {
+  if (!impl_->text) {
+    impl_->text = std::make_unique<TextEngine>();
+    impl_->text->loadFonts(impl_->engine.contentPath("fonts"));
+  }
+  return *impl_->text;
+}
+
+}  // namespace bz

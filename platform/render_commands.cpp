@@ -1,0 +1,74 @@
+// The headless runner's drawing side: the `screenshot FILE` command and the drawing properties of
+// print / expect (sprite, sorting, alpha, renderer, text, video.*).
+#include <cmath>
+
+#include "platform/automation.h"
+#include "platform/engine.h"
+#include "platform/render.h"
+#include "platform/sprite.h"
+#include "platform/ui.h"
+#include "platform/video_player.h"
+
+namespace bz {
+namespace {
+
+using json = nlohmann::json;
+
+std::string unquoted(const std::string& a) {
+  if (a.size() >= 2 && a.front() == '"' && a.back() == '"') return a.substr(1, a.size() - 2);
+  return a;
+}
+
+json spriteJson(const Sprite& s) { return s.empty() ? json(nullptr) : json(s.name); }
+
+// Times printed without float noise (0.1 + 0.2 ...), like the runner's own.
+double rounded(double v) { return std::round(v * 1e6) / 1e6; }
+
+struct RenderCommands {
+  RenderCommands() {
+    registerCommand("screenshot", {1, 1, [](Runner& r, const ScriptLine& l) -> std::string {
+                                     std::string err =
+                                         r.engine().service<Renderer>().screenshot(unquoted(l.args[0]));
+                                     return err.empty() ? "" : "screenshot: " + err;
+                                   }});
+    registerProperty("sprite", [](GameObject& o) -> std::optional<json> {
+      if (auto* s = o.get<SpriteRenderer>()) return spriteJson(s->sprite);
+      if (auto* i = o.get<UiImage>()) return spriteJson(i->sprite);
+      return std::nullopt;
+    });
+    registerProperty("sorting", [](GameObject& o) -> std::optional<json> {
+      if (auto* s = o.get<SpriteRenderer>()) return json(s->sortingOrder);
+      if (auto* c = o.get<Canvas>()) return json(c->sortingOrder);
+      return std::nullopt;
+    });
+    registerProperty("alpha", [](GameObject& o) -> std::optional<json> {
+      if (auto* s = o.get<SpriteRenderer>()) return json(s->tint.a);
+      if (auto* i = o.get<UiImage>()) return json(i->tint.a);
+      if (auto* t = o.get<TextLabel>()) return json(t->tint.a);
+      return std::nullopt;
+    });
+    registerProperty("renderer", [](GameObject& o) -> std::optional<json> {
+      if (auto* s = o.get<SpriteRenderer>()) return json(s->enabled());
+      return std::nullopt;
+    });
+    registerProperty("text", [](GameObject& o) -> std::optional<json> {
+      if (auto* t = o.get<TextLabel>()) return json(t->text);
+      return std::nullopt;
+    });
+    registerProperty("video.time", [](GameObject& o) -> std::optional<json> {
+      if (auto* v = o.get<VideoPlayer>()) return json(rounded(v->time()));
+      return std::nullopt;
+    });
+    registerProperty("video.length", [](GameObject& o) -> std::optional<json> {
+      if (auto* v = o.get<VideoPlayer>()) return json(rounded(v->length()));
+      return std::nullopt;
+    });
+    registerProperty("video.playing", [](GameObject& o) -> std::optional<json> {
+      if (auto* v = o.get<VideoPlayer>()) return json(v->isPlaying());
+      return std::nullopt;
+    });
+  }
+} g_renderCommands;
+
+}  // namespace
+}  // namespace bz
