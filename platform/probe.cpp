@@ -4,6 +4,7 @@
 
 #include "platform/engine.h"
 #include "platform/log.h"
+#include "platform/physics.h"
 
 namespace bz {
 
@@ -59,6 +60,30 @@ void Probe::onDisable() {
 
 void Probe::onDestroy() {
   if (logHooks) log(label + ": onDestroy");
+}
+
+void Probe::onPressed() {
+  if (logHooks) log(label + ": onPressed");
+}
+
+void Probe::onReleased() {
+  if (logHooks) log(label + ": onReleased");
+}
+
+void Probe::onTriggerEnter(Collider2D& other) {
+  if (logHooks) log(label + ": onTriggerEnter " + other.gameObject()->name());
+}
+
+void Probe::onTriggerExit(Collider2D& other) {
+  if (logHooks) log(label + ": onTriggerExit " + other.gameObject()->name());
+}
+
+void Probe::onContactBegin(Collider2D& other) {
+  if (logHooks) log(label + ": onContactBegin " + other.gameObject()->name());
+}
+
+void Probe::onContactEnd(Collider2D& other) {
+  if (logHooks) log(label + ": onContactEnd " + other.gameObject()->name());
 }
 
 Task Probe::run() {

@@ -16,15 +16,23 @@ class Probe : public Behaviour {
   BZ_BEHAVIOUR(Probe, Behaviour)
  public:
   std::string label = "probe";  // prefix of its log lines
-  bool logHooks = false;         // log awake, onEnable, start, onDisable, onDestroy
-  std::vector<float> waits;      // the sequence: after each wait, logs "<label>: step N"
-  std::string loadScene;         // direct load of this scene when the sequence ends
-  std::string asyncScene;        // background load started on the first frame
-  float releaseAt = 0;           // seconds after start when the background load may activate
-  ObjRef target;                 // deactivated when the sequence ends (optional)
-  int steps = 0;                 // steps done so far
+  bool logHooks = false;        // log awake, onEnable, start, onDisable, onDestroy, presses,
+                                // releases, trigger enters / exits and contacts (not stays)
+  std::vector<float> waits;     // the sequence: after each wait, logs "<label>: step N"
+  std::string loadScene;        // direct load of this scene when the sequence ends
+  std::string asyncScene;       // background load started on the first frame
+  float releaseAt = 0;          // seconds after start when the background load may activate
+  ObjRef target;                // deactivated when the sequence ends (optional)
+  int steps = 0;                // steps done so far
 
   void Ping();
+
+  void onPressed() override;
+  void onReleased() override;
+  void onTriggerEnter(Collider2D& other) override;
+  void onTriggerExit(Collider2D& other) override;
+  void onContactBegin(Collider2D& other) override;
+  void onContactEnd(Collider2D& other) override;
 
  protected:
   void awake() override;
