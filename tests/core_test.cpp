@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <unistd.h>
 
 #include "platform/engine.h"
 #include "platform/log.h"
@@ -78,8 +79,9 @@ static Ref<Tracer> g_keptTracer;
 
 namespace {
 
+// ctest runs test cases in parallel processes: every file name carries the process id.
 std::string writeTemp(const std::string& name, const std::string& text) {
-  std::string path = testing::TempDir() + name;
+  std::string path = testing::TempDir() + std::to_string(getpid()) + "-" + name;
   std::ofstream(path) << text;
   return path;
 }
@@ -303,7 +305,7 @@ TEST(Loading, UnknownSceneFailsCleanly) {
 }
 
 TEST(Loading, ProgressHeldThenSwitchBetweenFrames) {
-  std::string dir = testing::TempDir() + "content_async";
+  std::string dir = testing::TempDir() + "content_async-" + std::to_string(getpid());
   std::filesystem::create_directories(dir + "/scenes");
   std::ofstream(dir + "/scenes/next.json") << R"({"format": 1, "objects": [{"name": "N",
     "behaviours": [{"class": "Tracer", "tag": "N"}]}]})";

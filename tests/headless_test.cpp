@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -16,7 +17,8 @@ struct RunResult {
 RunResult run(const std::string& args, const std::string& script = "") {
   std::string cmd = std::string(BIMZEL_BUILD_DIR) + "/bimzel --headless " + args;
   if (!script.empty()) {
-    std::string path = testing::TempDir() + "script.txt";
+    // ctest runs test cases in parallel processes: the file name carries the process id.
+    std::string path = testing::TempDir() + "script-" + std::to_string(getpid()) + ".txt";
     std::ofstream(path) << script;
     cmd += " " + path;
   }
