@@ -19,9 +19,14 @@ std::function<PageReceiver*()>& receiverLookup() {
 // How far back the release speed is measured: long enough to smooth a frame's jitter, short
 // enough that a finger which stopped before lifting does not fling.
 constexpr double kVelocityWindow = 0.1;
+// A finger that has not moved for this long before lifting has stopped: no fling.
+constexpr double kStoppedAfter = 0.04;
 }  // namespace
 
-void setPageReceiverLookup(std::function<PageReceiver*()> lookup) { receiverLookup() = std::move(lookup); }
+std::function<PageReceiver*()> setPageReceiverLookup(std::function<PageReceiver*()> lookup) {
+  std::swap(receiverLookup(), lookup);
+  return lookup;
+}
 
 BZ_REGISTER(PageView) {
   c.field("content", &PageView::content);
@@ -175,12 +180,14 @@ void PageView::beginDrag(int finger, Vec3 world) {
   pageCentres(centres);
   grabPage_ = nearestPage(centres);
   samples_.clear();
-  samples_.push_back({Engine::current()->time(), grabX_});
+  lastMove_ = Engine::current()->time();
+  samples_.push_back({lastMove_, grabX_});
 }
 
 void PageView::dragTo(Vec3 world) {
   float fx = toParentX(world);
   double now = Engine::current()->time();
+  if (fx != samples_.back().x) lastMove_ = now;
   samples_.push_back({now, fx});
   while (samples_.size() > 2 && samples_[1].t < now - kVelocityWindow) samples_.erase(samples_.begin());
 
@@ -201,7 +208,7 @@ void PageView::dragTo(Vec3 world) {
 void PageView::release(bool mayFling) {
   finger_ = -1;
   float v = 0;
-  if (samples_.size() >= 2) {
+  if (samples_.size() >= 2 && Engine::current()->time() - lastMove_ <= kStoppedAfter) {
     const Sample& a = samples_.front();
     const Sample& b = samples_.back();
     if (b.t > a.t) v = float((b.x - a.x) / (b.t - a.t));

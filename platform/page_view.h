@@ -42,7 +42,8 @@ class PageReceiver {
   virtual void TargetedPanel(int val, int lastval) = 0;
 };
 // The receiver must also be a Behaviour (the view checks that it lives in its own scene).
-void setPageReceiverLookup(std::function<PageReceiver*()> lookup);
+// Returns the lookup installed before.
+std::function<PageReceiver*()> setPageReceiverLookup(std::function<PageReceiver*()> lookup);
 
 class PageView : public Behaviour {
   BZ_BEHAVIOUR(PageView, Behaviour)
@@ -100,7 +101,8 @@ class PageView : public Behaviour {
   float grabX_ = 0;         // finger x at the grab (parent frame)
   float grabContentX_ = 0;  // content x at the grab
   int grabPage_ = 0;
-  int heading_ = -1;  // page the snap goes to, -1 when none
+  double lastMove_ = 0;  // when the finger last moved
+  int heading_ = -1;     // page the snap goes to, -1 when none
   std::vector<Sample> samples_;
   TweenHandle snap_;
 };
