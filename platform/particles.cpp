@@ -120,8 +120,8 @@ void ParticleSystem::simulate(double dtd) {
       p = pool_[--live_];
       continue;
     }
+    p.pos += Vec3(p.vel * dt + gravity * (0.5f * dt * dt));
     p.vel = p.vel + gravity * dt;
-    p.pos += Vec3(p.vel * dt);
     p.rot += p.rotSpeed * dt;
     ++i;
   }
@@ -138,7 +138,7 @@ void ParticleSystem::simulate(double dtd) {
         spawn(b.count, age, age);
       }
     rateCarry_ += double(rate) * part;
-    int n = int(rateCarry_);
+    int n = int(rateCarry_ + 1e-6);  // sums of float steps fall a hair short
     rateCarry_ -= n;
     if (n > 0) spawn(n, float(dtd - done - part / n), float(dtd - done - part));
     cycleTime_ = from + part;
