@@ -111,7 +111,7 @@ std::shared_ptr<const AtlasIndex> atlasIndex(const std::string& jsonPath, bool r
   if (!fs::exists(jsonPath, ec)) {
     // Not cached: the content build may make it later in a test run.
     if (reportMissing && g_atlasReported.insert(jsonPath).second)
-      log("sprite atlas " + jsonPath + ": no such file; sprites are not drawn");
+      log("no sprite atlas at " + jsonPath + "; sprites from it are not drawn");
     return nullptr;
   }
   std::string error;
@@ -749,6 +749,7 @@ struct Renderer::Impl {
         out[size_t(v) * W + u] = (a << 24) | (p & 0xffffff);
       }
     }
+    ++self.stats_.maskBuilds;
     return dynamicTexture(wq.owner, slot, W, H, h, out.data(), false);
   }
 
@@ -961,7 +962,15 @@ struct Renderer::Impl {
       ++self.stats_.textUploads;
     }
     if (!d) return;
-    items.push_back(uiItem(p, ras.placed, d->tex, d->w, d->h, {0, 0, d->w, d->h}, label.tint));
+    Item it = uiItem(p, ras.placed, d->tex, d->w, d->h, {0, 0, d->w, d->h}, label.tint);
+    // Text shown at its own size lands on whole pixels, or filtering would soften every glyph.
+    if (std::fabs(it.angle) < 1e-3f && std::fabs(it.w - float(d->w)) < 0.5f &&
+        std::fabs(it.h - float(d->h)) < 0.5f) {
+      it.w = float(d->w), it.h = float(d->h);
+      it.cx = std::round(it.cx - it.w / 2) + it.w / 2;
+      it.cy = std::round(it.cy - it.h / 2) + it.h / 2;
+    }
+    items.push_back(it);
   }
 
   bool draw() {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "platform/audio_service.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/sprite.h"
@@ -50,10 +51,22 @@ void VideoPlayer::awake() {
   }
   if (auto* sr = obj().get<SpriteRenderer>()) sr->setShowsVideo(true);
   if (auto* img = obj().get<UiImage>()) img->setShowsVideo(true);
+  if (!audioClip.empty())
+    if (Engine* e = Engine::current()) e->service<AudioService>().preload(audioClip);
   if (playOnAwake) play();
 }
 
-void VideoPlayer::onDestroy() { clip_.reset(); }
+static void silence(VoiceId& voice) {
+  if (!voice) return;
+  if (Engine* e = Engine::current())
+    if (auto* audio = e->findService<AudioService>()) audio->stop(voice);
+  voice = {};
+}
+
+void VideoPlayer::onDestroy() {
+  silence(voice_);
+  clip_.reset();
+}
 
 double VideoPlayer::length() const { return length_; }
 
@@ -80,16 +93,24 @@ void VideoPlayer::play() {
   if (from >= length_) from = 0;
   startedAt_ = now() - from;
   playing_ = true;
+  Engine* e = Engine::current();
+  if (from == 0 && !audioClip.empty() && e) {
+    silence(voice_);
+    voice_ = e->service<AudioService>().play(audioClip, 1, isLooping);
+    if (voice_) emitEvent("audio", {{"object", obj().path()}, {"clip", audioClip.name}});
+  }
 }
 
 void VideoPlayer::pause() {
   pausedAt_ = time();
   playing_ = false;
+  silence(voice_);
 }
 
 void VideoPlayer::stop() {
   playing_ = false;
   pausedAt_ = 0;
+  silence(voice_);
 }
 
 const VideoFrame* VideoPlayer::currentFrame() {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/audio_service.h"
 #include "platform/registry.h"
 #include "platform/video.h"
 
@@ -23,7 +24,9 @@ class VideoPlayer : public Behaviour {
   std::string clip;
   bool playOnAwake = true;  // starts when it awakes (its scene opening, or its object first active)
   bool isLooping = false;   // restarts at the end instead of stopping there
-  std::string audioClip;    // sound track played alongside (content path, e.g. "video/intro.ogg")
+  // Sound track, played through the audio service from the start of each play (a clip name such as
+  // "video/intro"); a pause or stop silences it, and a resumed play goes on without it.
+  AudioClip audioClip;
 
   double length() const;  // seconds; 0 for a missing or broken clip
   double time() const;    // playback position in seconds
@@ -50,6 +53,7 @@ class VideoPlayer : public Behaviour {
   bool playing_ = false;
   double startedAt_ = 0;  // engine time at which position 0 would have been
   double pausedAt_ = 0;   // position while not playing
+  VoiceId voice_;
 };
 
 }  // namespace bz
