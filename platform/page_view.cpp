@@ -38,6 +38,8 @@ BZ_REGISTER(PageView) {
   c.field("edgeResistance", &PageView::edgeResistance);
   c.field("scrollTarget", &PageView::scrollTarget);
   c.field("scrollOp", &PageView::scrollOp);
+  c.field("settleTarget", &PageView::settleTarget);
+  c.field("settleOp", &PageView::settleOp);
   c.field("startPageFrom", &PageView::startPageFrom);
   c.field("startPage", &PageView::startPage);
   c.field("currentPage", &PageView::currentPage);
@@ -284,8 +286,9 @@ void PageView::checkSettled() {
   currentPage = page;
   PageReceiver* r = receiverLookup() ? receiverLookup()() : nullptr;
   auto* b = dynamic_cast<Behaviour*>(r);
-  if (!b || !b->gameObject() || b->gameObject()->scene() != obj().scene()) return;
-  Engine::current()->guarded(b, "TargetedPanel", [&] { r->TargetedPanel(page, last); });
+  if (b && b->gameObject() && b->gameObject()->scene() == obj().scene())
+    Engine::current()->guarded(b, "TargetedPanel", [&] { r->TargetedPanel(page, last); });
+  if (settleTarget && !settleOp.empty()) sendMessage(settleTarget.get(), settleOp, page);
 }
 
 }  // namespace bz

@@ -18,7 +18,8 @@
 // pages change silently.
 //
 // While a finger drags the content, each frame in which the content moved sends `scrollOp` (no
-// argument) to `scrollTarget`, when both are set.
+// argument) to `scrollTarget`, when both are set. After each report, `settleOp` goes to
+// `settleTarget` with the new page as its integer argument (to remember the page, say).
 //
 // Start page. Each time the view becomes active it jumps, without reporting, to the page read from
 // the static field named by `startPageFrom` ("Class::field", an integer), or to `startPage` when
@@ -57,6 +58,8 @@ class PageView : public Behaviour {
   float edgeResistance = 0.3f;  // 0..1: how far the content follows the finger past the ends
   ObjRef scrollTarget;          // receives scrollOp while a finger drags the content
   std::string scrollOp;         // e.g. "IsScolered"
+  ObjRef settleTarget;          // receives settleOp with the page each time a new page settles
+  std::string settleOp;         // e.g. "BAckTo"
   std::string startPageFrom;    // "Class::field": static integer naming the start page
   int startPage = 0;            // used when startPageFrom is empty
   int currentPage = 0;          // the settled page (read it; set it through goToPage)

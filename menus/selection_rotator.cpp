@@ -1,0 +1,76 @@
+#include "menus/selection_rotator.h"
+
+#include "platform/app_services.h"
+#include "platform/log.h"
+#include "shell/loadscene.h"
+
+namespace bz {
+
+Ref<SelectionRotator> SelectionRotator::instance;
+
+BZ_REGISTER(SelectionRotator) {
+  c.field("pos", &SelectionRotator::pos);
+  c.field("textAnim", &SelectionRotator::textAnim);
+  c.field("soundsSelection", &SelectionRotator::soundsSelection);
+  c.field("soundsSelectionAr", &SelectionRotator::soundsSelectionAr);
+  c.field("src", &SelectionRotator::src);
+  c.field("left", &SelectionRotator::left);
+  c.field("right", &SelectionRotator::right);
+  c.field("posch", &SelectionRotator::posch);
+  c.field("check", &SelectionRotator::check);
+  c.staticField("instance", &SelectionRotator::instance);
+  c.op("IsScolered", &SelectionRotator::IsScolered);
+}
+
+namespace {
+[[maybe_unused]] const bool g_reportsGoHere = [] {
+  setPageReceiverLookup([]() -> PageReceiver* { return SelectionRotator::instance.get(); });
+  return true;
+}();
+}  // namespace
+
+void SelectionRotator::onEnable() {
+  if (!instance) instance = this;
+  if (pos) posch = pos->localPosition();
+  raise(Loadscene::levelloaded, "selectiontextup");
+  speak(Loadscene::levelloaded);
+}
+
+void SelectionRotator::TargetedPanel(int val, int lastval) {
+  raise(lastval, "selectiontext");
+  raise(val, "selectiontextup");
+  speak(val);
+}
+
+void SelectionRotator::IsScolered() {
+  if (check && pos) {
+    const AudioClip& swipe = posch.x > pos->localPosition().x ? left : right;
+    // The view sends this in every frame a finger moves the pages: a swipe sound that is
+    // still sounding is left to finish instead of starting again sixty times a second.
+    if (auto* own = obj().get<AudioSource>(); own && !(own->isPlaying() && own->clip == swipe)) {
+      own->clip = swipe;
+      own->play();
+    }
+    posch = pos->localPosition();
+  }
+  check = true;
+}
+
+void SelectionRotator::raise(int page, const char* state) {
+  if (page < 0 || page >= int(textAnim.size())) {
+    log("SelectionRotator on " + obj().path() + ": no title for page " + std::to_string(page) + " (it has " +
+        std::to_string(textAnim.size()) + ")");
+    return;
+  }
+  if (Animator* a = textAnim[page].get()) a->play(state);
+}
+
+void SelectionRotator::speak(int page) {
+  const bool arabic = settings().getInt("language", 1) != 1 && !soundsSelectionAr.empty();
+  const std::vector<AudioClip>& names = arabic ? soundsSelectionAr : soundsSelection;
+  if (!src || page < 0 || page >= int(names.size())) return;
+  src->clip = names[page];
+  src->play();
+}
+
+}  // namespace bz
