@@ -366,7 +366,8 @@ void Tweens::update(double dt) {
     }
     // The common case, a transform tween in the middle of a pass, without the general step.
     // (conservative near the end of a pass, where the general step decides exactly)
-    if (t.kind <= Kind::RotateLocal && t.axes == 7 && float(t.elapsed + dt) * t.invDuration < 0.9999f) {
+    if (t.kind <= Kind::RotateLocal && t.axes == 7 && t.invDuration > 0 &&
+        float(t.elapsed + dt) * t.invDuration < 0.9999f) {
       GameObject* o = objects.get(t.target);
       if (o && !o->destroyed()) {
         t.elapsed += dt;

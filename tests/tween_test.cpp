@@ -92,6 +92,12 @@ TEST(TweenLoops, RestartYoyoAndEndlessLandOnTime) {
   EXPECT_FALSE(completed);
   EXPECT_EQ(f.a->localScale(), held);
   EXPECT_EQ(f.tw.count(), 0u);
+
+  int passes = 0;  // an endless loop of zero length makes one pass a frame
+  f.tw.moveX(f.b, 1, 0).setLoops(-1).onStepComplete([&] { ++passes; });
+  f.tw.scale(f.b, 2, 0).setLoops(-1).onStepComplete([&] { ++passes; });
+  f.step(5, 0.1);
+  EXPECT_EQ(passes, 10);
 }
 
 TEST(TweenTakeover, TheNewerTweenOfAPropertyWins) {
