@@ -5,6 +5,7 @@
 #include "games/fruits/pooling_furits.h"
 #include "platform/audio_source.h"
 #include "platform/log.h"
+#include "platform/particles.h"
 #include "platform/physics.h"
 #include "platform/random.h"
 #include "platform/sprite.h"
@@ -82,9 +83,8 @@ void Fruitdetection::SpawnNewObject(GameObject* obj, const std::string& tag, con
 
 void Fruitdetection::FillBar(GameObject* detector, int index) {
   if (!detector) return;
-  if (GameObject* fx = detector->child(0)) {
-    (void)fx;  // pop effect: played once particles land
-  }
+  if (GameObject* fx = detector->child(0))
+    if (auto* ps = fx->get<ParticleSystem>()) ps->play();
   if (auto* sr = detector->get<SpriteRenderer>()) {
     sr->setEnabled(false);
   } else if (GameObject* look = detector->child(1)) {
