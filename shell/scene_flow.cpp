@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "platform/analytics.h"
+#include "platform/automation.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "shell/deep_link_analytics.h"
@@ -36,6 +37,18 @@ bool checkExists(const std::string& name, const char* how) {
       (file.empty() ? "the catalogue has no such scene" : "its file " + file + " is not there"));
   return false;
 }
+}  // namespace
+
+namespace {
+// `print PATH scene`: the scene an object belongs to, under the name it was loaded as.
+struct SceneProperty {
+  SceneProperty() {
+    registerProperty("scene", [](GameObject& o) -> std::optional<nlohmann::json> {
+      if (!o.scene()) return nlohmann::json(nullptr);
+      return nlohmann::json(o.scene()->name());
+    });
+  }
+} g_sceneProperty;
 }  // namespace
 
 bool loadBySceneSet(const std::string& plainName) {
