@@ -7,6 +7,7 @@
 #include "platform/engine.h"
 #include "platform/input.h"
 #include "platform/log.h"
+#include "platform/physics.h"
 
 namespace bz {
 
@@ -155,10 +156,10 @@ void PageView::update() {
       for (const Touch& t : in.touches()) {
         if (t.phase != TouchPhase::Began) continue;
         Vec3 w = cam->screenToWorld(t.position);
-        if (std::fabs(w.x - centre.x) <= size.x / 2 && std::fabs(w.y - centre.y) <= size.y / 2) {
-          beginDrag(t.fingerId, w);
-          break;
-        }
+        if (std::fabs(w.x - centre.x) > size.x / 2 || std::fabs(w.y - centre.y) > size.y / 2) continue;
+        if (landsOnOtherCollider(w)) continue;
+        beginDrag(t.fingerId, w);
+        break;
       }
     } else if (const Touch* t = in.touchById(finger_)) {
       if (t->phase != TouchPhase::Began) dragTo(cam->screenToWorld(t->position));
@@ -170,6 +171,14 @@ void PageView::update() {
   }
   if (heading_ >= 0 && !snap_.isActive()) heading_ = -1;
   checkSettled();
+}
+
+bool PageView::landsOnOtherCollider(Vec3 world) const {
+  Collider2D* c = Physics::get().overlapPoint(world.xy());
+  if (!c) return false;
+  for (GameObject* o = c->gameObject(); o; o = o->parent())
+    if (o == content.get()) return false;
+  return true;
 }
 
 void PageView::beginDrag(int finger, Vec3 world) {

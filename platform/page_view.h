@@ -2,7 +2,8 @@
 //
 // The pages are the children of `content`, side by side along x (with layoutPages, page i is put
 // at local x = i * pageWidth when the view wakes). A finger that lands inside the view's area
-// (`size`, centred on the view's object) drags the content along x, 1:1 with the finger in world
+// (`size`, centred on the view's object), and not on a collider outside the pages (an arrow
+// button, say: that touch is the button's), drags the content along x, 1:1 with the finger in world
 // units of the main camera; past the first and the last page the content follows with
 // `edgeResistance`. When the finger lifts, a quick swipe (faster than `flingSpeed`) goes to the
 // next or previous page, anything slower to the page nearest the centre; the content eases into
@@ -92,6 +93,7 @@ class PageView : public Behaviour {
   float viewCentre() const;           // in the content's parent frame
   float toParentX(Vec3 world) const;  // a world point's x in the content's parent frame
   int nearestPage(const std::vector<float>& centres) const;
+  bool landsOnOtherCollider(Vec3 world) const;
   int targetPage() const;  // where the content is heading (or is)
   void beginDrag(int finger, Vec3 world);
   void dragTo(Vec3 world);

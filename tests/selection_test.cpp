@@ -73,16 +73,16 @@ struct PageRig {
     engine.service<Input>().feed({finger, kind, screen(x, y)});
   }
   // Finger 0 lands at `from`, moves evenly to `to` over `moveSeconds`, stays `holdSeconds`, lifts.
-  void swipe(float from, float to, double moveSeconds, double holdSeconds = 0) {
-    feed(0, RawTouch::Down, from);
+  void swipe(float from, float to, double moveSeconds, double holdSeconds = 0, float y = 0) {
+    feed(0, RawTouch::Down, from, y);
     frames(1);
     int steps = std::max(1, int(std::lround(moveSeconds * engine.config().fps)));
     for (int s = 1; s <= steps; ++s) {
-      feed(0, RawTouch::Move, from + (to - from) * float(s) / float(steps));
+      feed(0, RawTouch::Move, from + (to - from) * float(s) / float(steps), y);
       frames(1);
     }
     seconds(holdSeconds);
-    feed(0, RawTouch::Up, to);
+    feed(0, RawTouch::Up, to, y);
     frames(1);
   }
 };
@@ -254,6 +254,30 @@ TEST(PageView, IgnoresTouchesOutsideItsAreaAndOtherFingers) {
   EXPECT_NEAR(rig.contentX(), -10, 1e-4);
   rig.feed(1, RawTouch::Up, -6);
   rig.feed(0, RawTouch::Up, 0);
+  rig.seconds(0.6);
+  EXPECT_EQ(rig.view().currentPage, 1);
+}
+
+TEST(PageView, ATouchOnAColliderOutsideThePagesIsNotADrag) {
+  PageRig rig;
+  // Landing on the arrow (outside the pages): no drag, and the arrow's message still works.
+  rig.feed(0, RawTouch::Down, 8, -2);
+  rig.frames(1);
+  EXPECT_FALSE(rig.view().isDragging());
+  rig.feed(0, RawTouch::Move, 0, -2);
+  rig.frames(1);
+  EXPECT_NEAR(rig.contentX(), 0, 1e-4);
+  Behaviour::sendMessage(rig.engine.findPath("/View"), "NextPage");
+  rig.feed(0, RawTouch::Up, 0, -2);
+  rig.seconds(0.6);
+  EXPECT_EQ(rig.view().currentPage, 1);
+  EXPECT_EQ(rig.probe->reports, (std::vector<std::pair<int, int>>{{1, 0}}));
+
+  // Landing on a collider of a page (its play button) still drags the pages.
+  Behaviour::sendMessage(rig.engine.findPath("/View"), "PreviousPage");
+  rig.seconds(0.6);
+  ASSERT_EQ(rig.view().currentPage, 0);
+  rig.swipe(0.5f, -5.5f, 0.2, 0, -2);
   rig.seconds(0.6);
   EXPECT_EQ(rig.view().currentPage, 1);
 }
