@@ -29,12 +29,17 @@ void SoundManager::awake() {
   }
   instance = this;
   Engine& engine = *Engine::current();
-  engine.dontDestroyOnLoad(&obj());
   if (int(sounds.size()) != kSoundNameCount)
     log("sound service " + obj().path() + ": " + std::to_string(sounds.size()) + " clips for " +
         std::to_string(kSoundNameCount) + " sounds; the others play nothing");
   // Decoded now, in the start scene, rather than at a child's first tap.
   engine.service<AudioService>().preload(sounds);
+}
+
+// Moved to the survivors on the first frame, not in awake(): the engine is still waking the
+// other roots of the scene then, and taking a root out of that list skips the next one.
+void SoundManager::start() {
+  if (instance.get() == this) Engine::current()->dontDestroyOnLoad(&obj());
 }
 
 const AudioClip* SoundManager::clipOf(SoundName s, const char* op) const {

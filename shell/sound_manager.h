@@ -43,6 +43,7 @@ class SoundManager : public Behaviour {
 
  protected:
   void awake() override;
+  void start() override;
 
  private:
   const AudioClip* clipOf(SoundName s, const char* op) const;

@@ -253,8 +253,11 @@ TEST(ShellSound, FirstServiceWinsAcrossReloads) {
   SoundManager* first = SoundManager::get();
   AudioRef* firstRef = AudioRef::instance.get();
   std::string path = testing::TempDir() + "shell_sound.json";
-  ASSERT_EQ(rig.engine.loadSceneFileNow(path), "");
-  ASSERT_EQ(rig.engine.loadSceneFileNow(path), "");
+  for (int i = 0; i < 2; ++i) {
+    rig.engine.frame();
+    ASSERT_EQ(rig.engine.loadSceneFileNow(path), "");
+  }
+  ASSERT_NE(SoundManager::get(), nullptr);
   EXPECT_EQ(SoundManager::get(), first);
   EXPECT_EQ(AudioRef::instance.get(), firstRef);
   EXPECT_EQ(first->gameObject()->scene()->name(), "DontDestroyOnLoad");
