@@ -49,7 +49,8 @@ std::shared_ptr<const AtlasIndex> parseAtlas(const std::string& path, std::strin
     error = std::string("not valid JSON (") + e.what() + ")";
     return nullptr;
   }
-  if (!j.is_object() || j.value("format", 0) != 1) {
+  if (!j.is_object() || !j.contains("format") || !j["format"].is_number_integer() ||
+      j["format"].get<int>() != 1) {
     error = "expected {\"format\": 1, \"pages\": [...], \"sprites\": {...}}";
     return nullptr;
   }
@@ -151,67 +152,76 @@ constexpr int kLevels = 3;
 
 inline uint32_t alphaOf(uint32_t p) { return p >> 24; }
 
-// Gives fully transparent texels next to coloured ones the mean colour of those neighbours, `rings`
-// times outwards, so that linear filtering at sprite edges blends towards the sprite's own colour.
-void bleedColour(uint32_t* px, int w, int h, int rings) {
-  std::vector<uint8_t> known(size_t(w) * h);
-  for (size_t i = 0; i < known.size(); ++i) known[i] = alphaOf(px[i]) != 0;
-  std::vector<std::pair<size_t, uint32_t>> fresh;
-  for (int ring = 0; ring < rings; ++ring) {
-    fresh.clear();
-    for (int y = 0; y < h; ++y) {
-      const size_t row = size_t(y) * w;
-      for (int x = 0; x < w; ++x) {
-        const size_t i = row + x;
-        if (known[i]) continue;
-        unsigned r = 0, g = 0, b = 0, n = 0;
-        auto take = [&](size_t j) {
-          if (!known[j]) return;
-          uint32_t p = px[j];
-          r += (p >> 16) & 255, g += (p >> 8) & 255, b += p & 255, ++n;
-        };
-        if (x > 0) take(i - 1);
-        if (x + 1 < w) take(i + 1);
-        if (y > 0) take(i - w);
-        if (y + 1 < h) take(i + w);
-        if (n) fresh.push_back({i, ((r / n) << 16) | ((g / n) << 8) | (b / n)});
-      }
-    }
-    if (fresh.empty()) break;
-    for (auto& [i, c] : fresh) {
-      px[i] = c;  // alpha stays 0
-      known[i] = 1;
+// Gives fully transparent texels next to coloured ones the mean colour of those neighbours (alpha stays
+// 0), so that linear filtering at sprite edges blends towards the sprite's own colour, not black. One
+// ring is all a 2x2 filter reaches; each smaller level gets its own ring.
+void bleedColour(uint32_t* px, int w, int h) {
+  std::vector<std::pair<uint32_t, uint32_t>> fresh;  // index, colour
+  for (int y = 0; y < h; ++y) {
+    const uint32_t* row = px + size_t(y) * w;
+    const uint32_t* up = y > 0 ? row - w : nullptr;
+    const uint32_t* down = y + 1 < h ? row + w : nullptr;
+    for (int x = 0; x < w; ++x) {
+      if (row[x] >> 24) continue;
+      unsigned r = 0, g = 0, b = 0, n = 0;
+      auto take = [&](uint32_t p) {
+        if (!(p >> 24)) return;
+        r += (p >> 16) & 255, g += (p >> 8) & 255, b += p & 255, ++n;
+      };
+      if (x > 0) take(row[x - 1]);
+      if (x + 1 < w) take(row[x + 1]);
+      if (up) take(up[x]);
+      if (down) take(down[x]);
+      if (n) fresh.push_back({uint32_t(size_t(y) * w + x), ((r / n) << 16) | ((g / n) << 8) | (b / n)});
     }
   }
+  for (auto& [i, c] : fresh) px[i] = c;
+}
+
+// 2^24 / n for the alpha sums of four texels, so that weighted means need no division per texel.
+const std::vector<uint64_t>& reciprocals() {
+  static const std::vector<uint64_t> table = [] {
+    std::vector<uint64_t> t(4 * 255 + 1, 0);
+    for (size_t n = 1; n < t.size(); ++n) t[n] = (uint64_t(1) << 24) / n;
+    return t;
+  }();
+  return table;
 }
 
 // Half-size level: alpha is the mean; colour the alpha-weighted mean (the plain mean where all four
-// are transparent, which keeps bled colours).
+// are transparent, which keeps bled colours). An odd last row or column is dropped.
 SDL_Surface* halfSize(SDL_Surface* src) {
   const int w = std::max(1, src->w / 2), h = std::max(1, src->h / 2);
-  SDL_Surface* dst = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Surface* dst = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, src->format->format);
   if (!dst) return nullptr;
   const int sp = src->pitch / 4, dp = dst->pitch / 4;
-  const uint32_t* s = static_cast<const uint32_t*>(src->pixels);
-  uint32_t* d = static_cast<uint32_t*>(dst->pixels);
-  for (int y = 0; y < h; ++y)
+  for (int y = 0; y < h; ++y) {
+    const uint32_t* r0 = static_cast<const uint32_t*>(src->pixels) + size_t(std::min(2 * y, src->h - 1)) * sp;
+    const uint32_t* r1 =
+        static_cast<const uint32_t*>(src->pixels) + size_t(std::min(2 * y + 1, src->h - 1)) * sp;
+    uint32_t* d = static_cast<uint32_t*>(dst->pixels) + size_t(y) * dp;
     for (int x = 0; x < w; ++x) {
       const int x0 = std::min(2 * x, src->w - 1), x1 = std::min(2 * x + 1, src->w - 1);
-      const int y0 = std::min(2 * y, src->h - 1), y1 = std::min(2 * y + 1, src->h - 1);
-      uint32_t q[4] = {s[y0 * sp + x0], s[y0 * sp + x1], s[y1 * sp + x0], s[y1 * sp + x1]};
-      unsigned sa = 0, wr = 0, wg = 0, wb = 0, pr = 0, pg = 0, pb = 0;
-      for (uint32_t p : q) {
-        unsigned a = p >> 24, r = (p >> 16) & 255, g = (p >> 8) & 255, b = p & 255;
-        sa += a, wr += r * a, wg += g * a, wb += b * a, pr += r, pg += g, pb += b;
+      const uint32_t q0 = r0[x0], q1 = r0[x1], q2 = r1[x0], q3 = r1[x1];
+      const unsigned a0 = q0 >> 24, a1 = q1 >> 24, a2 = q2 >> 24, a3 = q3 >> 24;
+      const unsigned sa = a0 + a1 + a2 + a3;
+      auto avg = [&](int sh) {
+        return ((((q0 >> sh) & 255) + ((q1 >> sh) & 255) + ((q2 >> sh) & 255) + ((q3 >> sh) & 255) + 2) / 4)
+               << sh;
+      };
+      if (sa == 0 || sa == 4 * 255) {
+        d[x] = (((sa + 2) / 4) << 24) | avg(16) | avg(8) | avg(0);
+        continue;
       }
-      unsigned r, g, b;
-      if (sa) {
-        r = (wr + sa / 2) / sa, g = (wg + sa / 2) / sa, b = (wb + sa / 2) / sa;
-      } else {
-        r = (pr + 2) / 4, g = (pg + 2) / 4, b = (pb + 2) / 4;
-      }
-      d[y * dp + x] = (((sa + 2) / 4) << 24) | (r << 16) | (g << 8) | b;
+      const uint64_t inv = reciprocals()[sa];
+      auto wavg = [&](int sh) {
+        const uint64_t v = ((q0 >> sh) & 255) * a0 + ((q1 >> sh) & 255) * a1 + ((q2 >> sh) & 255) * a2 +
+                           ((q3 >> sh) & 255) * a3;
+        return uint32_t(std::min<uint64_t>(255, (v * inv + (1u << 23)) >> 24)) << sh;
+      };
+      d[x] = (((sa + 2) / 4) << 24) | wavg(16) | wavg(8) | wavg(0);
     }
+  }
   return dst;
 }
 
@@ -228,29 +238,52 @@ PageLevels decodePage(const std::string& path) {
     out.error = IMG_GetError();
     return out;
   }
-  SDL_Surface* s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
-  SDL_FreeSurface(raw);
+  // Pages keep the order they come in (PNGs load as ABGR) as long as alpha is the top byte, which is
+  // all the code below relies on; a conversion would cost a quarter of the decoding.
+  const Uint32 f = raw->format->format;
+  SDL_Surface* s = raw;
+  if (f != SDL_PIXELFORMAT_ARGB8888 && f != SDL_PIXELFORMAT_ABGR8888) {
+    s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(raw);
+  }
   if (!s) {
     out.error = SDL_GetError();
     return out;
   }
   if (s->pitch != s->w * 4) {
-    SDL_Surface* packed = SDL_CreateRGBSurfaceWithFormat(0, s->w, s->h, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* packed = SDL_CreateRGBSurfaceWithFormat(0, s->w, s->h, 32, s->format->format);
     SDL_BlitSurface(s, nullptr, packed, nullptr);
     SDL_FreeSurface(s);
     s = packed;
   }
-  bleedColour(static_cast<uint32_t*>(s->pixels), s->w, s->h, 2);
+  bleedColour(static_cast<uint32_t*>(s->pixels), s->w, s->h);
   out.level[0] = s;
   for (int l = 1; l < kLevels; ++l) {
     SDL_Surface* prev = out.level[l - 1];
     if (prev->w < 2 || prev->h < 2) break;
     SDL_Surface* next = halfSize(prev);
     if (!next) break;
-    bleedColour(static_cast<uint32_t*>(next->pixels), next->w, next->h, 1);
+    bleedColour(static_cast<uint32_t*>(next->pixels), next->w, next->h);
     out.level[l] = next;
   }
   return out;
+}
+
+std::mutex g_prefetchMutex;
+std::map<std::string, std::shared_future<PageLevels>> g_prefetched;
+
+// A page decoded ahead by prefetchAtlasPages(), or one decoded now.
+PageLevels takePage(const std::string& path) {
+  std::shared_future<PageLevels> job;
+  {
+    std::lock_guard lock(g_prefetchMutex);
+    auto it = g_prefetched.find(path);
+    if (it != g_prefetched.end()) {
+      job = it->second;
+      g_prefetched.erase(it);
+    }
+  }
+  return job.valid() ? job.get() : decodePage(path);
 }
 
 // Bilinear alpha of a sprite's rectangle at texel coordinates (u, v) relative to its top-left, 0..1.
@@ -297,12 +330,11 @@ struct Renderer::Impl {
   struct Page {
     SDL_Surface* level[kLevels] = {};
     SDL_Texture* tex[kLevels] = {};
-    bool failed = false;
+    bool decoded = false;  // tried: level[0] is null when the file could not be read
   };
   struct LoadedAtlas {
     std::shared_ptr<const AtlasIndex> index;
     std::vector<Page> pages;
-    bool decoded = false;
   };
   std::vector<LoadedAtlas> atlases;
   struct SpriteRef {
@@ -334,6 +366,7 @@ struct Renderer::Impl {
   struct DynTex {
     SDL_Texture* tex = nullptr;
     int w = 0, h = 0;
+    Uint32 format = 0;
     uint64_t serial = 0;
     bool filled = false;
     int64_t lastUsed = 0;
@@ -461,34 +494,73 @@ struct Renderer::Impl {
     atlases.push_back(std::move(la));
     const int ai = int(atlases.size()) - 1;
     for (auto& [name, s] : atlases.back().index->sprites) names.emplace(name, SpriteRef{&s, ai});
-    if (target) makePageTextures();
-  }
-
-  void decodeAtlases() {
-    for (auto& a : atlases) {
-      if (a.decoded) continue;
-      a.decoded = true;
-      fs::path dir = fs::path(a.index->path).parent_path();
-      std::vector<std::future<PageLevels>> jobs;
-      for (auto& file : a.index->pages) {
-        std::string path = (dir / file).string();
-        jobs.push_back(std::async(std::launch::async, [path] { return decodePage(path); }));
-      }
-      for (size_t i = 0; i < jobs.size(); ++i) {
-        PageLevels lv = jobs[i].get();
-        if (!lv.level[0]) {
-          log("sprite atlas " + a.index->path + ": page " + (dir / a.index->pages[i]).string() +
-              " not read (" + lv.error + "); its sprites are not drawn");
-          a.pages[i].failed = true;
-          continue;
-        }
-        for (int l = 0; l < kLevels; ++l) a.pages[i].level[l] = lv.level[l];
-      }
+    if (eagerPages()) {
+      decodePages(allPages());
+      makePageTextures();
     }
   }
 
+  // Decodes the listed pages that are not decoded yet, in parallel.
+  void decodePages(const std::vector<std::pair<int, int>>& wanted) {
+    struct Job {
+      int atlas, page;
+      std::string path;
+      std::future<PageLevels> levels;
+    };
+    std::vector<Job> jobs;
+    for (auto [ai, pi] : wanted) {
+      Page& p = atlases[ai].pages[pi];
+      if (p.decoded) continue;
+      p.decoded = true;
+      std::string path =
+          (fs::path(atlases[ai].index->path).parent_path() / atlases[ai].index->pages[pi]).string();
+      jobs.push_back({ai, pi, path, std::async(std::launch::async, [path] { return takePage(path); })});
+    }
+    for (Job& j : jobs) {
+      PageLevels lv = j.levels.get();
+      if (!lv.level[0]) {
+        log("sprite atlas " + atlases[j.atlas].index->path + ": page " + j.path + " not read (" + lv.error +
+            "); its sprites are not drawn");
+        continue;
+      }
+      for (int l = 0; l < kLevels; ++l) atlases[j.atlas].pages[j.page].level[l] = lv.level[l];
+    }
+  }
+
+  std::vector<std::pair<int, int>> allPages() const {
+    std::vector<std::pair<int, int>> out;
+    for (size_t a = 0; a < atlases.size(); ++a)
+      for (size_t p = 0; p < atlases[a].pages.size(); ++p) out.push_back({int(a), int(p)});
+    return out;
+  }
+
+  // An attached window has every page ready before its first frame; headless runs decode only the
+  // pages a screenshot shows, when it is taken.
+  bool eagerPages() const { return target && !ownsTarget; }
+
+  // The pages the sprites, masks and images about to be drawn are on.
+  std::vector<std::pair<int, int>> pagesInUse(const std::vector<WorldQuad>& quads,
+                                              const std::vector<Canvas*>& canvases) const {
+    std::set<std::pair<int, int>> used;
+    auto note = [&](const std::string& name) {
+      if (const SpriteRef* r = sprite(name)) used.insert({r->atlas, r->sprite->page});
+    };
+    for (auto& q : quads) note(q.q.sprite);
+    for (auto& m : members)
+      if (m.kind == Kind::Mask)
+        if (auto* mask = static_cast<SpriteMask*>(m.ref.get()); mask && mask->isActiveAndEnabled())
+          note(mask->sprite.name);
+    std::function<void(GameObject&)> walk = [&](GameObject& o) {
+      if (auto* img = o.get<UiImage>(); img && img->enabled() && !img->sprite.empty()) note(img->sprite.name);
+      for (auto& c : o.children())
+        if (c->activeInHierarchy()) walk(*c);
+    };
+    for (Canvas* c : canvases) walk(c->obj());
+    return {used.begin(), used.end()};
+  }
+
+  // Textures for the decoded pages that have none yet.
   void makePageTextures() {
-    decodeAtlases();
     for (auto& a : atlases)
       for (auto& p : a.pages)
         for (int l = 0; l < kLevels; ++l) {
@@ -526,6 +598,7 @@ struct Renderer::Impl {
     ownsTarget = owned;
     SDL_RendererInfo info{};
     software = r && SDL_GetRendererInfo(r, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
+    if (eagerPages()) decodePages(allPages());
     if (r) makePageTextures();
   }
 
@@ -555,16 +628,16 @@ struct Renderer::Impl {
 
   // The texture of (owner, slot), made or refilled from ARGB pixels when `serial` changed.
   DynTex* dynamicTexture(const Behaviour* owner, uint32_t slot, int w, int h, uint64_t serial,
-                         const uint32_t* pixels, bool streaming) {
+                         const uint32_t* pixels, bool streaming, Uint32 format = SDL_PIXELFORMAT_ARGB8888) {
     if (w <= 0 || h <= 0) return nullptr;
     DynTex& d = dyn[owner->id().key()][slot];
     d.lastUsed = drawnFrames;
     if (d.filled && d.serial == serial && d.w == w && d.h == h && d.tex) return &d;
-    if (!d.tex || d.w != w || d.h != h) {
+    if (!d.tex || d.w != w || d.h != h || d.format != format) {
       if (d.tex) SDL_DestroyTexture(d.tex);
-      d.tex = SDL_CreateTexture(target, SDL_PIXELFORMAT_ARGB8888,
+      d.tex = SDL_CreateTexture(target, format,
                                 streaming ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_STATIC, w, h);
-      d.w = w, d.h = h;
+      d.w = w, d.h = h, d.format = format;
       if (!d.tex) return nullptr;
       SDL_SetTextureBlendMode(d.tex, SDL_BLENDMODE_BLEND);
       SDL_SetTextureScaleMode(d.tex, SDL_ScaleModeLinear);
@@ -750,7 +823,7 @@ struct Renderer::Impl {
       }
     }
     ++self.stats_.maskBuilds;
-    return dynamicTexture(wq.owner, slot, W, H, h, out.data(), false);
+    return dynamicTexture(wq.owner, slot, W, H, h, out.data(), false, src->format->format);
   }
 
   // Turns the world quads into screen items for one camera.
@@ -979,7 +1052,6 @@ struct Renderer::Impl {
     } else if (ownsTarget && !ensureOffscreen()) {
       return false;
     }
-    makePageTextures();
     ++drawnFrames;
     self.stats_ = {};
     compact();
@@ -1021,6 +1093,8 @@ struct Renderer::Impl {
           break;
       }
     }
+    if (!eagerPages()) decodePages(pagesInUse(quads, canvases));
+    makePageTextures();
     const std::vector<MaskShape> masks = collectMasks();
     std::stable_sort(cams.begin(), cams.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
 
@@ -1066,6 +1140,18 @@ struct Renderer::Impl {
     return true;
   }
 };
+
+void prefetchAtlasPages(const std::string& jsonPath) {
+  auto atlas = atlasIndex(jsonPath, false);
+  if (!atlas) return;
+  fs::path dir = fs::path(jsonPath).parent_path();
+  std::lock_guard lock(g_prefetchMutex);
+  for (auto& file : atlas->pages) {
+    std::string path = (dir / file).string();
+    if (!g_prefetched.count(path))
+      g_prefetched[path] = std::async(std::launch::async, [path] { return decodePage(path); }).share();
+  }
+}
 
 Renderer::Renderer(Engine& engine) : impl_(std::make_unique<Impl>(engine, *this)) {
   impl_->scanExisting();

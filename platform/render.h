@@ -75,6 +75,10 @@ std::shared_ptr<const AtlasIndex> atlasIndex(const std::string& jsonPath, bool r
 std::vector<std::shared_ptr<const AtlasIndex>> atlasesForSceneFile(const std::string& sceneFile,
                                                                    const std::string& contentDir = "");
 
+// Starts decoding the pages of the atlas at `jsonPath` on worker threads, so that a renderer attached
+// later in this process finds them ready (the window calls it before it opens).
+void prefetchAtlasPages(const std::string& jsonPath);
+
 // Marks a sprite name that a scene file asked for and the atlas lacks (logged where it was read), so
 // that drawing does not report it a second time.
 void noteSpriteWarnedAtLoad(const std::string& name);

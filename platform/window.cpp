@@ -111,6 +111,19 @@ class Window {
           "without one, use --headless (see --help)\n");
       return 1;
     }
+    // The engine first: its content folder tells where the atlas is, whose pages then decode on worker
+    // threads while the window and its GL context come up (the two take about as long).
+    EngineConfig cfg;
+    cfg.headless = false;
+    cfg.fps = options_.fps;
+    cfg.contentDir = options_.contentDir;
+    cfg.deterministicLoads = false;
+    // A window run is played, not replayed: a fresh seed unless one was asked for.
+    cfg.seed = options_.seed != 1 ? options_.seed : std::random_device{}();
+    rng().seed(cfg.seed);
+    Engine engine(cfg);
+    prefetchAtlasPages(engine.contentPath("atlas/atlas.json"));
+
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
@@ -144,24 +157,13 @@ class Window {
 
     int w = 1280, h = 720;
     SDL_GetRendererOutputSize(renderer_, &w, &h);
-    EngineConfig cfg;
-    cfg.headless = false;
-    cfg.fps = options_.fps;
-    cfg.screenWidth = w;
-    cfg.screenHeight = h;
-    cfg.contentDir = options_.contentDir;
-    cfg.deterministicLoads = false;
-    // A window run is played, not replayed: a fresh seed unless one was asked for.
-    cfg.seed = options_.seed != 1 ? options_.seed : std::random_device{}();
-    rng().seed(cfg.seed);
-
-    Engine engine(cfg);
+    engine.setScreenSize(w, h);
     engine_ = &engine;
     setupServices(engine, options_);
-    Renderer& renderer = engine.service<Renderer>();
-    renderer.attach(renderer_);
     log("window: " + std::to_string(w) + "x" + std::to_string(h) + ", renderer " + described);
     loadFirstScene(engine);
+    Renderer& renderer = engine.service<Renderer>();
+    renderer.attach(renderer_);
 
     const long framesToRun = std::atol(envOr("BIMZEL_WINDOW_FRAMES", "0").c_str());
     const double step = 1.0 / std::max(1, options_.fps);
