@@ -83,8 +83,12 @@ void Fruitdetection::SpawnNewObject(GameObject* obj, const std::string& tag, con
 
 void Fruitdetection::FillBar(GameObject* detector, int index) {
   if (!detector) return;
-  if (GameObject* fx = detector->child(0))
-    if (auto* ps = fx->get<ParticleSystem>()) ps->play();
+  // Like a particle system's own play, the systems under it go too (a burst and its confetti).
+  if (GameObject* fx = detector->child(0)) {
+    std::vector<ParticleSystem*> systems;
+    fx->getAllInChildren(systems);
+    for (ParticleSystem* ps : systems) ps->play();
+  }
   if (auto* sr = detector->get<SpriteRenderer>()) {
     sr->setEnabled(false);
   } else if (GameObject* look = detector->child(1)) {
