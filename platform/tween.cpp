@@ -364,14 +364,14 @@ void Tweens::update(double dt) {
       if (t.state == State::Waiting && t.armed && !t.paused) advance(i, dt);
       continue;
     }
-    // The common case, a transform tween in the middle of a pass, without the general step.
-    // (conservative near the end of a pass, where the general step decides exactly)
-    if (t.kind <= Kind::RotateLocal && t.axes == 7 && t.invDuration > 0 &&
-        float(t.elapsed + dt) * t.invDuration < 0.9999f) {
+    // The common case, a transform tween in the middle of a pass, without the general step
+    // (conservative near the end of a pass, where the general step decides exactly).
+    double elapsed = t.elapsed + dt;
+    float s = float(elapsed) * t.invDuration;
+    if (t.kind <= Kind::RotateLocal && t.axes == 7 && s > 0 && s < 0.9999f) {
       GameObject* o = objects.get(t.target);
       if (o && !o->destroyed()) {
-        t.elapsed += dt;
-        float s = float(t.elapsed) * t.invDuration;
+        t.elapsed = elapsed;
         if (t.backward) s = 1 - s;
         float e = fastEase(t.ease, s);
         Vec3 v{t.from.x + (t.to.x - t.from.x) * e, t.from.y + (t.to.y - t.from.y) * e,
