@@ -25,6 +25,7 @@ BZ_REGISTER(MoveTweenHelper) {
 BZ_REGISTER(MoveTweenHelper_paino) { describeMove(c); }
 
 void MoveTween::PlayTween() {
+  tween_.kill();  // a restart must not start from where the old tween writes this frame
   GameObject& o = obj();
   Vec3 now = islocal ? o.localPosition() : o.position();
   Vec3 end{EndPoint.x, EndPoint.y, now.z};

@@ -14,8 +14,8 @@ class MoveUpDown : public Behaviour {
   Vec3 movePos;    // local position of the far end
   float time = 0;  // seconds of a whole out-and-back
   float delay = 0;
-  Ease type = Ease::linear;
-  Vec3 intialpos;  // local position on the first frame
+  Ease type = Ease::easeInQuad;  // the first kind, as an unset field reads
+  Vec3 intialpos;                // local position on the first frame
 
  protected:
   void start() override;

@@ -21,6 +21,7 @@ BZ_REGISTER(RotateTweenHelper) { describeRotate(c); }
 BZ_REGISTER(RotateTweenHelper_paino) { describeRotate(c); }
 
 void RotateTween::PlayTween() {
+  tween_.kill();
   GameObject& o = obj();
   float to = EndingRotation.z;
   if (toTransform == RotateDirection::RotateFrom) {

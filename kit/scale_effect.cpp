@@ -17,10 +17,10 @@ void scaleEffect::onEnable() {
     rest_ = obj().localScale();
     haveRest_ = true;
   }
+  pulse_.kill();
   obj().setLocalScale(rest_);
-  tweens()
-      .scale(&obj(), {rest_.x - RangeEffect, rest_.y - RangeEffect, 0}, _Time)
-      .setLoops(-1, LoopType::Yoyo);
+  pulse_ = tweens().scale(&obj(), {rest_.x - RangeEffect, rest_.y - RangeEffect, 0}, _Time);
+  pulse_.setLoops(-1, LoopType::Yoyo);
 }
 
 }  // namespace bz

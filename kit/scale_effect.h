@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/registry.h"
+#include "platform/tween.h"
 
 namespace bz {
 
@@ -18,6 +19,7 @@ class scaleEffect : public Behaviour {
  private:
   bool haveRest_ = false;
   Vec3 rest_;
+  TweenHandle pulse_;
 };
 
 }  // namespace bz

@@ -19,6 +19,7 @@ BZ_REGISTER(ScaleTweenHelper) { describeScale(c); }
 BZ_REGISTER(ScaleTweenHelper_paino) { describeScale(c); }
 
 void ScaleTween::PlayTween() {
+  tween_.kill();
   GameObject& o = obj();
   Vec3 now = o.localScale();
   Vec3 end{EndPoint.x, EndPoint.y, now.z};
