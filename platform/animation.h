@@ -10,7 +10,8 @@
 // state's time moves on (animator speed x state speed), the pose of the clip at that time is
 // written, the events passed on the way are sent, then the first transition whose conditions
 // hold switches the state (at most one per layer and frame). Later layers write over earlier
-// ones. A transition's blend time is accepted but the switch is instant.
+// ones. A transition's blend time is accepted but the switch is instant. Speeds below 0 count
+// as 0 (clips do not play backwards).
 //
 // Events fire exactly once per pass through their time: the window of a frame is (previous
 // time, new time], and [0, new time] in the first frame of a state, so an event at 0 fires
