@@ -1,12 +1,18 @@
 #include "menus/selection_rotator.h"
 
 #include "platform/app_services.h"
+#include "platform/engine.h"
 #include "platform/log.h"
 #include "shell/loadscene.h"
 
 namespace bz {
 
 Ref<SelectionRotator> SelectionRotator::instance;
+
+namespace {
+// Scroll events further apart than this belong to separate swipes.
+constexpr double kSwipeGap = 0.15;
+}  // namespace
 
 BZ_REGISTER(SelectionRotator) {
   c.field("pos", &SelectionRotator::pos);
@@ -43,17 +49,25 @@ void SelectionRotator::TargetedPanel(int val, int lastval) {
 }
 
 void SelectionRotator::IsScolered() {
+  const double now = Engine::current() ? Engine::current()->time() : 0;
   if (check && pos) {
     const AudioClip& swipe = posch.x > pos->localPosition().x ? left : right;
-    // The view sends this in every frame a finger moves the pages: a swipe sound that is
-    // still sounding is left to finish instead of starting again sixty times a second.
-    if (auto* own = obj().get<AudioSource>(); own && !(own->isPlaying() && own->clip == swipe)) {
+    // The page view sends this in every frame the pages move: one swipe sound per swipe (a
+    // pause in the events starts a new one), and another when they turn back once the first
+    // has ended, instead of one per frame.
+    auto* own = obj().get<AudioSource>();
+    const bool newSwipe = now - lastScroll_ > kSwipeGap;
+    const bool turned = &swipe != lastSwipe_ && !(own && own->isPlaying());
+    if (own && (newSwipe || turned)) {
       own->clip = swipe;
       own->play();
+      lastSwipe_ = &swipe;
     }
-    posch = pos->localPosition();
   }
+  // Also on the silent first call, so that the next one compares with a fresh position.
+  if (pos) posch = pos->localPosition();
   check = true;
+  lastScroll_ = now;
 }
 
 void SelectionRotator::raise(int page, const char* state) {

@@ -1,7 +1,8 @@
 // The page titles and voices of the selection screen's page view. The title of the selected
 // page rises and its spoken name plays; dragging the pages plays a left or right swipe sound on
-// this object's own audio source. The page view reports each newly settled page to the shared
-// `instance` (TargetedPanel) and sends IsScolered while a finger drags it (scene data).
+// this object's own audio source, once per swipe (and again when the finger turns back). The page view
+// reports each newly settled page to the shared `instance` (TargetedPanel) and sends IsScolered while a
+// finger drags it (scene data).
 #pragma once
 
 #include <vector>
@@ -37,8 +38,10 @@ class SelectionRotator : public Behaviour, public PageReceiver {
   void raise(int page, const char* state);
   void speak(int page);
 
-  Vec3 posch;          // local position of `pos` when last seen
-  bool check = false;  // armed by the first IsScolered
+  Vec3 posch;                             // local position of `pos` when last seen
+  bool check = false;                     // armed by the first IsScolered
+  double lastScroll_ = -1;                // engine time of the last IsScolered
+  const AudioClip* lastSwipe_ = nullptr;  // the swipe sound played last
 };
 
 }  // namespace bz

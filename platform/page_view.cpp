@@ -87,6 +87,7 @@ void PageView::onEnable() {
   pageCentres(centres);
   Vec3 lp = content->localPosition();
   content->setLocalPosition({lp.x + viewCentre() - centres[page], lp.y, lp.z});
+  seenX_ = content->localPosition().x;
   currentPage = page;
 }
 
@@ -170,6 +171,10 @@ void PageView::update() {
     }
   }
   if (heading_ >= 0 && !snap_.isActive()) heading_ = -1;
+  if (float x = content->localPosition().x; x != seenX_) {
+    seenX_ = x;
+    if (scrollTarget && !scrollOp.empty()) sendMessage(scrollTarget.get(), scrollOp);
+  }
   checkSettled();
 }
 
@@ -211,9 +216,7 @@ void PageView::dragTo(Vec3 world) {
   float x = grabContentX_ + (fx - grabX_);
   if (x > hi) x = hi + (x - hi) * edgeResistance;
   if (x < lo) x = lo + (x - lo) * edgeResistance;
-  if (x == lp.x) return;
-  content->setLocalPosition({x, lp.y, lp.z});
-  if (scrollTarget && !scrollOp.empty()) sendMessage(scrollTarget.get(), scrollOp);
+  if (x != lp.x) content->setLocalPosition({x, lp.y, lp.z});
 }
 
 void PageView::release(bool mayFling) {

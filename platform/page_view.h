@@ -18,9 +18,9 @@
 // reports each of them in turn. A view reports only to a receiver in its own scene: without one,
 // pages change silently.
 //
-// While a finger drags the content, each frame in which the content moved sends `scrollOp` (no
-// argument) to `scrollTarget`, when both are set. After each report, `settleOp` goes to
-// `settleTarget` with the new page as its integer argument (to remember the page, say).
+// Each frame in which the content moved (under a finger or easing into place, not the jump to the
+// start page) sends `scrollOp` (no argument) to `scrollTarget`, when both are set. After each report,
+// `settleOp` goes to `settleTarget` with the new page as its integer argument (to remember the page, say).
 //
 // Start page. Each time the view becomes active it jumps, without reporting, to the page read from
 // the static field named by `startPageFrom` ("Class::field", an integer), or to `startPage` when
@@ -57,7 +57,7 @@ class PageView : public Behaviour {
   float flingSpeed = 4;         // units per second: a release faster than this changes page
   float snapDuration = 0.35f;   // seconds to ease into place
   float edgeResistance = 0.3f;  // 0..1: how far the content follows the finger past the ends
-  ObjRef scrollTarget;          // receives scrollOp while a finger drags the content
+  ObjRef scrollTarget;          // receives scrollOp in each frame the content moved
   std::string scrollOp;         // e.g. "IsScolered"
   ObjRef settleTarget;          // receives settleOp with the page each time a new page settles
   std::string settleOp;         // e.g. "BAckTo"
@@ -107,6 +107,7 @@ class PageView : public Behaviour {
   float grabContentX_ = 0;  // content x at the grab
   int grabPage_ = 0;
   double lastMove_ = 0;  // when the finger last moved
+  float seenX_ = 0;      // content x when the last scroll event went out
   int heading_ = -1;     // page the snap goes to, -1 when none
   std::vector<Sample> samples_;
   TweenHandle snap_;

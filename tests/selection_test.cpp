@@ -7,12 +7,23 @@
 #include <utility>
 #include <vector>
 
+#include "menus/selection_rotator.h"
+#include "menus/selection_setter.h"
+#include "platform/animation.h"
+#include "platform/app_services.h"
+#include "platform/audio_source.h"
+#include "platform/automation.h"
 #include "platform/camera.h"
 #include "platform/engine.h"
 #include "platform/input.h"
 #include "platform/log.h"
 #include "platform/page_view.h"
 #include "platform/registry.h"
+#include "platform/ui.h"
+#include "shell/function_caller.h"
+#include "shell/loadscene.h"
+#include "shell/mainmenuclick.h"
+#include "shell/swipe_bg_in.h"
 
 namespace bz {
 
@@ -212,8 +223,9 @@ TEST(PageView, OpensOnThePageOfItsStaticFieldWithoutReporting) {
   EXPECT_NE(rig.logs.back().find("Nobody::here"), std::string::npos) << rig.logs.back();
 }
 
-TEST(PageView, ScrollEventOnlyInFramesWhereAFingerMovedTheContent) {
-  PageRig rig;
+TEST(PageView, ScrollEventInEachFrameTheContentMoved) {
+  PageRig rig(2);  // the jump to the start page is not a scroll
+  EXPECT_EQ(rig.probe->scrolled, 0);
   rig.feed(0, RawTouch::Down, 2);
   rig.frames(3);  // landed and held: nothing moved
   EXPECT_EQ(rig.probe->scrolled, 0);
@@ -223,10 +235,15 @@ TEST(PageView, ScrollEventOnlyInFramesWhereAFingerMovedTheContent) {
   }
   EXPECT_EQ(rig.probe->scrolled, 4);
   rig.frames(5);  // held still
-  rig.feed(0, RawTouch::Up, -2);
-  rig.seconds(0.6);  // eases back to page 0 by itself
   EXPECT_EQ(rig.probe->scrolled, 4);
-  EXPECT_NEAR(rig.contentX(), 0, 1e-4);
+  rig.feed(0, RawTouch::Up, -2);
+  rig.seconds(0.6);  // eases back to page 2 by itself, one event per frame of it
+  const int afterSnap = rig.probe->scrolled;
+  EXPECT_GT(afterSnap, 4 + 10);
+  EXPECT_LE(afterSnap, 4 + 23);
+  EXPECT_NEAR(rig.contentX(), -20, 1e-4);
+  rig.seconds(0.5);  // at rest
+  EXPECT_EQ(rig.probe->scrolled, afterSnap);
 }
 
 TEST(PageView, IgnoresTouchesOutsideItsAreaAndOtherFingers) {
@@ -298,6 +315,355 @@ TEST(PageView, AFingerCatchesTheContentWhileItEases) {
   rig.feed(0, RawTouch::Up, 0);
   rig.seconds(0.6);
   EXPECT_EQ(rig.view().currentPage, std::abs(held) > 5 ? 1 : 0);
+}
+
+// --- layout anchors on narrow screens -------------------------------------------------
+
+TEST(SelectionSetter, ScreenRatioRoundsToTwoDecimalsHalfToEven) {
+  struct Case {
+    int w, h;
+    double ratio;
+  };
+  const Case cases[] = {{1920, 1080, 1.78}, {1440, 1080, 1.33},
+                        {1920, 1200, 1.6},  {1695, 1000, 1.7},
+                        {1694, 1000, 1.69}, {1625, 1000, 1.62} /* 1.625 exactly: to the even 1.62 */,
+                        {1635, 1000, 1.63} /* 1.635f lies just below the tie */};
+  for (const Case& c : cases)
+    EXPECT_DOUBLE_EQ(SelectionSetter::screenRatio(c.w, c.h), c.ratio) << c.w << "x" << c.h;
+}
+
+TEST(SelectionSetter, PlacesTheAnchorsOnNarrowScreensOncePerRun) {
+  struct Case {
+    int w, h;
+    bool placed;
+  };
+  // 4:3 and 16:10 get anchors; 16:9 does not; 1.695 rounds to 1.70 (none), 1.694 to 1.69.
+  const Case cases[] = {
+      {1440, 1080, true}, {1728, 1080, true}, {1920, 1080, false}, {1695, 1000, false}, {1694, 1000, true}};
+  for (const Case& c : cases) {
+    SelectionSetter::isback = false;
+    EngineConfig cfg;
+    cfg.screenWidth = c.w;
+    cfg.screenHeight = c.h;
+    Engine engine(cfg);
+    ASSERT_EQ(engine.loadSceneFileNow(kFixtures + "/setter.json"), "");
+    GameObject* top = engine.findPath("/Top");
+    const float halfW = 5.4f * float(c.w) / float(c.h);
+    for (int i = 0; i < 12; ++i) engine.frame();  // 0.18 s: the call waits 0.2 s
+    EXPECT_FLOAT_EQ(top->position().x, -9.6f) << c.w << "x" << c.h;
+    for (int i = 0; i < 2; ++i) engine.frame();
+    if (!c.placed) {
+      EXPECT_FLOAT_EQ(top->position().x, -9.6f) << c.w << "x" << c.h;
+      EXPECT_FALSE(SelectionSetter::isback);
+      continue;
+    }
+    EXPECT_NEAR(top->position().x, -halfW, 1e-4) << c.w << "x" << c.h;
+    EXPECT_NEAR(top->position().y, 0.45f * 10.8f, 1e-4);
+    EXPECT_NEAR(top->position().z, 0, 1e-4) << "10 in front of the camera at z = -10";
+    EXPECT_NEAR(engine.findPath("/Bottom")->position().y, -0.45f * 10.8f, 1e-4);
+    EXPECT_NEAR(engine.findPath("/Middle")->position().x, -halfW, 1e-4);
+    EXPECT_NEAR(engine.findPath("/Middle")->position().y, 0, 1e-4);
+
+    // A later visit puts them back at once where the first one placed them, wherever the
+    // camera stands now.
+    ASSERT_EQ(engine.loadSceneFileNow(kFixtures + "/setter.json"), "");
+    engine.findPath("/Main Camera")->setPosition({3, -9.6f, -10});
+    engine.frame();
+    EXPECT_NEAR(engine.findPath("/Top")->position().x, -halfW, 1e-4);
+    EXPECT_NEAR(engine.findPath("/Top")->position().y, 0.45f * 10.8f, 1e-4);
+  }
+  SelectionSetter::isback = false;
+}
+
+// --- the pop-in panel ---------------------------------------------------------------------
+
+namespace {
+struct PanelRig {
+  Engine engine{EngineConfig{}};
+  PanelRig() { EXPECT_EQ(engine.loadSceneFileNow(kFixtures + "/panel.json"), ""); }
+  GameObject* at(const std::string& p) { return engine.findPath("/Canvas/Menu" + p); }
+  Vec2 anchored(GameObject* o) { return o->get<RectTransform>()->anchoredPos; }
+  float alpha(GameObject* o) { return o->get<UiImage>()->tint.a; }
+};
+}  // namespace
+
+TEST(SelectionScene, OpensWithTheButtonsGrowingOneAfterAnother) {
+  PanelRig rig;
+  rig.engine.frame();
+  const double t0 = rig.engine.time();
+  rig.at("")->setActive(true);
+  EXPECT_TRUE(rig.at("/Panel")->activeSelf());
+  std::vector<double> grew(5, -1);
+  double dimAt = -1;
+  while (rig.engine.time() - t0 < 1.3) {
+    rig.engine.frame();
+    const double t = rig.engine.time() - t0;
+    for (int i = 0; i < 5; ++i)
+      if (grew[i] < 0 && rig.at("/Panel/B" + std::to_string(i))->localScale().x > 0) grew[i] = t;
+    if (dimAt < 0 && rig.alpha(rig.at("/Dim")) >= 0.8f - 1e-4f) dimAt = t;
+    if (std::fabs(t - 0.7) < 1e-6) {
+      GameObject* p = rig.at("/Panel");
+      EXPECT_NEAR(rig.anchored(p).x, 0, 1e-3);
+      EXPECT_NEAR(rig.anchored(p).y, 0, 1e-3);
+      EXPECT_NEAR(p->localScale().x, 1, 1e-4);
+      EXPECT_NEAR(p->localRotation(), 0, 1e-3);
+    }
+  }
+  EXPECT_NEAR(dimAt, 0.2, 1.5 / 60);
+  for (int i = 0; i < 5; ++i) EXPECT_NEAR(grew[i], 0.7 + 0.05 * i, 1.5 / 60) << "button " << i;
+  EXPECT_NEAR(grew[4], 0.9, 1.5 / 60) << "the last button starts 0.7 + 4 x 0.05 s after the opening";
+  for (int i = 0; i < 5; ++i) EXPECT_FLOAT_EQ(rig.at("/Panel/B" + std::to_string(i))->localScale().x, 1);
+}
+
+TEST(SelectionScene, ClosesIntoTheEntryPoseAndSwitchesItselfOff) {
+  PanelRig rig;
+  rig.at("")->setActive(true);
+  for (int i = 0; i < 90; ++i) rig.engine.frame();
+  Behaviour::sendMessage(rig.at(""), "CrossClick");
+  for (int i = 0; i < 24; ++i) rig.engine.frame();  // 0.4 s: flying out, buttons shrunk
+  EXPECT_TRUE(rig.at("")->activeSelf());
+  EXPECT_FLOAT_EQ(rig.at("/Panel/B2")->localScale().x, 0);
+  EXPECT_NEAR(rig.alpha(rig.at("/Dim")), 0.8f, 1e-4) << "the dimming waits for the panel to leave";
+  for (int i = 0; i < 24; ++i) rig.engine.frame();  // 0.8 s
+  GameObject* p = rig.at("/Panel");
+  EXPECT_FALSE(rig.at("")->activeSelf());
+  EXPECT_FALSE(p->activeSelf());
+  EXPECT_NEAR(rig.anchored(p).x, 1247, 1e-3);
+  EXPECT_NEAR(rig.anchored(p).y, 476, 1e-3);
+  EXPECT_NEAR(p->localScale().x, 0.76f, 1e-5);
+  EXPECT_NEAR(p->localRotation(), -21, 1e-4);
+  EXPECT_NEAR(rig.alpha(rig.at("/Dim")), 0, 1e-4);
+
+  // Opened again, it flies in from there.
+  rig.at("")->setActive(true);
+  for (int i = 0; i < 72; ++i) rig.engine.frame();
+  EXPECT_NEAR(rig.anchored(p).x, 0, 1e-3);
+  EXPECT_FLOAT_EQ(rig.at("/Panel/B4")->localScale().x, 1);
+}
+
+TEST(SelectionScene, AnEarlyCloseKeepsTheButtonsFromGrowingAndEmptyListsWork) {
+  PanelRig rig;
+  rig.at("")->setActive(true);
+  for (int i = 0; i < 18; ++i) rig.engine.frame();  // 0.3 s into the opening
+  Behaviour::sendMessage(rig.at(""), "CrossClick");
+  for (int i = 0; i < 60; ++i) {
+    rig.engine.frame();
+    for (int b = 0; b < 5; ++b) ASSERT_FLOAT_EQ(rig.at("/Panel/B" + std::to_string(b))->localScale().x, 0);
+  }
+  EXPECT_FALSE(rig.at("")->activeSelf());
+
+  GameObject* bare = rig.engine.findPath("/Canvas/Bare");
+  bare->setActive(true);
+  for (int i = 0; i < 60; ++i) rig.engine.frame();
+  EXPECT_NEAR(bare->find("Panel")->get<RectTransform>()->anchoredPos.x, 0, 1e-3);
+  Behaviour::sendMessage(bare, "CrossClick");
+  for (int i = 0; i < 60; ++i) rig.engine.frame();
+  EXPECT_FALSE(bare->activeSelf());
+}
+
+// --- the real selection screens -----------------------------------------------------------
+
+namespace {
+
+const std::string kContent = BIMZEL_BUILD_DIR "/content";
+
+struct Heard {
+  int64_t frame;
+  std::string event;
+  nlohmann::json fields;
+};
+
+// The app's own content, run as the headless runner does, with every event kept.
+struct AppRig {
+  std::vector<Heard> heard;
+  EventSink savedSink;
+  std::unique_ptr<Engine> engine;
+  std::unique_ptr<Runner> runner;
+
+  AppRig() {
+    FunctionCaller::isFromGamePlay = false;
+    mainmenuclick::checkGo = false;
+    Loadscene::levelloaded = 0;
+    SwipeBgIn::isplayedAnim = false;
+    SelectionSetter::isback = false;
+    setLogToStderr(false);
+    savedSink = setEventSink([this](const std::string& ev, nlohmann::json f) {
+      heard.push_back({engine ? engine->frameCount() : -1, ev, std::move(f)});
+    });
+    EngineConfig cfg;
+    cfg.contentDir = kContent;
+    engine = std::make_unique<Engine>(cfg);
+    RunOptions o;
+    o.headless = true;
+    o.contentDir = kContent;
+    runner = std::make_unique<Runner>(*engine, o);
+  }
+  ~AppRig() {
+    runner.reset();
+    engine.reset();
+    setEventSink(savedSink);
+    setLogToStderr(true);
+  }
+  void script(const std::string& text) {
+    std::vector<ScriptLine> lines;
+    std::string err;
+    ASSERT_TRUE(parseScript(text, lines, err)) << err;
+    EXPECT_EQ(runner->runScript(lines), 0) << text;
+  }
+  std::vector<std::string> clips(const std::string& object) const {
+    std::vector<std::string> out;
+    for (auto& h : heard)
+      if (h.event == "audio" && h.fields["object"] == object) out.push_back(h.fields["clip"]);
+    return out;
+  }
+  std::string state(const std::string& page) {
+    return engine->findPath("/Games/View/Content/" + page + "/Title")->get<Animator>()->currentStateName();
+  }
+  SelectionRotator* rotator() { return engine->findPath("/Games/Titles")->get<SelectionRotator>(); }
+  void clear() { heard.clear(); }
+};
+
+}  // namespace
+
+TEST(SelectionRotator, OpensOnThePageOfLevelloadedAndSpeaksIt) {
+  struct Case {
+    int page;
+    const char* game;
+  };
+  for (const Case& c : {Case{0, "train"}, Case{3, "toys"}, Case{15, "lullabies"}}) {
+    AppRig app;
+    // As a page button of the scene data would send it.
+    ASSERT_EQ(app.engine->loadSceneNow("Selection screen"), "");
+    Behaviour::sendMessage(app.engine->findPath("/Games/PageMemory"), "BAckTo", c.page);
+    app.clear();
+    ASSERT_EQ(app.engine->loadSceneNow("Selection screen"), "");
+    app.engine->frame();
+    EXPECT_EQ(app.state(c.game), "selectiontextup") << c.game;
+    EXPECT_EQ(app.state(c.page == 0 ? "truck" : "train"), "selectiontext");
+    EXPECT_EQ(app.clips("/Games/Voice"), std::vector<std::string>{std::string("voice/en/") + c.game});
+    EXPECT_EQ(app.engine->findPath("/Games/View")->get<PageView>()->currentPage, c.page);
+    EXPECT_NEAR(app.engine->findPath("/Games/View/Content")->localPosition().x, -12.0f * float(c.page), 1e-3);
+  }
+}
+
+TEST(SelectionRotator, TargetedPanelLowersTheOldTitleRaisesTheNewAndSpeaksIt) {
+  AppRig app;
+  ASSERT_EQ(app.engine->loadSceneNow("Selection screen"), "");
+  app.engine->frame();
+  app.clear();
+  app.rotator()->TargetedPanel(2, 0);
+  app.script("wait 0.6");
+  EXPECT_EQ(app.state("train"), "selectiontext");
+  EXPECT_EQ(app.state("cart"), "selectiontextup");
+  EXPECT_EQ(app.state("truck"), "selectiontext");
+  EXPECT_EQ(app.clips("/Games/Voice"), std::vector<std::string>{"voice/en/cart"});
+  // The raised title stands higher and larger than one at rest.
+  GameObject* up = app.engine->findPath("/Games/View/Content/cart/Title/Text");
+  GameObject* rest = app.engine->findPath("/Games/View/Content/train/Title/Text");
+  EXPECT_GT(up->localPosition().y, rest->localPosition().y + 0.3f);
+  EXPECT_GT(up->localScale().x, rest->localScale().x);
+
+  // In Arabic the same page speaks its Arabic name.
+  settings().setInt("language", 2);
+  app.clear();
+  app.rotator()->TargetedPanel(5, 2);
+  settings().deleteKey("language");
+  EXPECT_EQ(app.clips("/Games/Voice"), std::vector<std::string>{"voice/ar/clock"});
+}
+
+TEST(SelectionRotator, SwipingThePagesSpeaksEachNameAndPlaysTheSwipeSounds) {
+  AppRig app;
+  app.script(
+      "open Selection screen\n"
+      "tap /Home/StartFigure\n"
+      "wait 1.1\n");
+  app.clear();
+  // A slow drag across three pages: each page is spoken as it settles under the finger.
+  app.script("drag 9 -9.6 -9 -9.6 2.5\nwait 0.6\n");
+  EXPECT_EQ(app.clips("/Games/Voice"), (std::vector<std::string>{"voice/en/truck", "voice/en/cart"}));
+  EXPECT_EQ(app.engine->findPath("/Games/View")->get<PageView>()->currentPage, 2);
+  EXPECT_EQ(app.state("cart"), "selectiontextup");
+  EXPECT_EQ(app.state("truck"), "selectiontext");
+  EXPECT_EQ(app.state("train"), "selectiontext");
+  EXPECT_EQ(Loadscene::levelloaded, 2) << "the page shown is remembered for the way back";
+  // The first scroll event of the screen is silent; then one swipe sound for the whole drag,
+  // not one per frame.
+  EXPECT_EQ(app.clips("/Games/Titles"), std::vector<std::string>{"sounds/move"});
+
+  app.clear();
+  app.script("drag -6 -9.6 6 -9.6 0.3\nwait 0.6\n");
+  EXPECT_EQ(app.clips("/Games/Titles"), std::vector<std::string>{"sounds/move1"})
+      << "towards larger x: right";
+  EXPECT_EQ(app.clips("/Games/Voice"), std::vector<std::string>{"voice/en/truck"});
+}
+
+TEST(SelectionRotator, TheFirstLiveControllerKeepsTheInstance) {
+  AppRig app;
+  ASSERT_EQ(app.engine->loadSceneNow("Selection screen"), "");
+  SelectionRotator* first = app.rotator();
+  EXPECT_EQ(SelectionRotator::instance.get(), first);
+  // A second controller in the same scene does not take over.
+  GameObject* extra = app.engine->createObject("Extra");
+  extra->add<SelectionRotator>();
+  EXPECT_EQ(SelectionRotator::instance.get(), first);
+  // Once its scene is gone, the next one created takes over.
+  ASSERT_EQ(app.engine->loadSceneNow("bimzelSelection"), "");
+  EXPECT_EQ(SelectionRotator::instance.get(), app.rotator());
+  EXPECT_NE(app.rotator(), nullptr);
+}
+
+// --- coming back from a game -------------------------------------------------------------
+
+TEST(SnapToSelection, OpensOnTheGamesViewOnlyAfterAGame) {
+  AppRig app;
+  ASSERT_EQ(app.engine->loadSceneNow("bimzelSelection"), "");
+  app.engine->frame();
+  EXPECT_FLOAT_EQ(app.engine->findPath("/Main Camera")->position().y, 0) << "not from a game";
+
+  FunctionCaller::isFromGamePlay = true;
+  ASSERT_EQ(app.engine->loadSceneNow("bimzelSelection"), "");
+  app.engine->frame();
+  EXPECT_FLOAT_EQ(app.engine->findPath("/Main Camera")->position().y, -9.6f) << "in the first frame";
+  EXPECT_FALSE(FunctionCaller::isFromGamePlay);
+
+  ASSERT_EQ(app.engine->loadSceneNow("bimzelSelection 1"), "");
+  app.engine->frame();
+  EXPECT_FLOAT_EQ(app.engine->findPath("/Main Camera")->position().y, 0)
+      << "a second opening, no game between";
+}
+
+TEST(CheckPlayAnim, PlaysTheEntryAnimationOnceAfterTheSwipeIn) {
+  AppRig app;
+  SwipeBgIn::isplayedAnim = true;
+  ASSERT_EQ(app.engine->loadSceneNow("Mini Games"), "");
+  app.engine->frame();
+  EXPECT_TRUE(app.engine->findPath("/Welcome")->activeSelf());
+  EXPECT_FALSE(SwipeBgIn::isplayedAnim);
+  app.script("wait 4.2");
+  EXPECT_FALSE(app.engine->findPath("/Welcome")->activeSelf()) << "the balloons are gone";
+
+  ASSERT_EQ(app.engine->loadSceneNow("Mini Games"), "");
+  app.engine->frame();
+  EXPECT_FALSE(app.engine->findPath("/Welcome")->activeSelf());
+}
+
+TEST(SelectionScreen, AGameThatIsNotThereAnswersWithTheWrongSoundAndStays) {
+  AppRig app;
+  app.script("open Selection screen\ntap /Home/StartFigure\nwait 1.1\n");
+  app.clear();
+  app.script("tap /Games/View/Content/train/Play\nwait 0.3\n");
+  EXPECT_EQ(app.engine->activeScene()->name(), "Selection screen");
+  int logs = 0;
+  bool wrong = false;
+  for (auto& h : app.heard) {
+    if (h.event == "log" && h.fields["text"].get<std::string>().find("\"train\"") != std::string::npos)
+      ++logs;
+    if (h.event == "sound" && h.fields["name"] == "wrongEffect") wrong = true;
+  }
+  EXPECT_EQ(logs, 1);
+  EXPECT_TRUE(wrong);
+  EXPECT_FALSE(FunctionCaller::isFromGamePlay);
+  EXPECT_FLOAT_EQ(app.engine->findPath("/Main Camera")->position().y, -9.6f);
 }
 
 }  // namespace bz
