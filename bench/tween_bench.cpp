@@ -16,7 +16,7 @@ namespace {
 
 constexpr int kObjects = 10000;
 constexpr int kFrames = 200;
-constexpr int kRuns = 7;
+constexpr int kRuns = 15;
 
 std::vector<GameObject*> makeObjects(Engine& engine) {
   std::vector<GameObject*> objs;
