@@ -99,6 +99,51 @@ void decodeFloats(const json& j, float* out, int n, int minN, LoadContext& c, co
   }
 }
 
+json boolToJson(bool v) { return v; }
+bool boolFromJson(const json& j, LoadContext& c) {
+  if (!j.is_boolean()) c.fail("expected true or false, got " + jsonTypeName(j));
+  return j.get<bool>();
+}
+json intToJson(long long v) { return v; }
+long long intFromJson(const json& j, LoadContext& c) {
+  if (j.is_number_integer()) return j.get<long long>();
+  if (j.is_number_float()) {
+    double d = j.get<double>();
+    if (d == double((long long)d)) return (long long)d;
+  }
+  c.fail("expected an integer, got " + jsonTypeName(j));
+}
+json floatToJson(double v) { return v; }
+double floatFromJson(const json& j, LoadContext& c) {
+  if (!j.is_number()) c.fail("expected a number, got " + jsonTypeName(j));
+  return j.get<double>();
+}
+json stringToJson(const std::string& v) { return v; }
+void stringFromJson(const json& j, std::string& v, LoadContext& c) {
+  if (!j.is_string()) c.fail("expected a string, got " + jsonTypeName(j));
+  v = j.get<std::string>();
+}
+
+json Codec<Vec2>::toJson(Vec2 v) { return json::array({v.x, v.y}); }
+void Codec<Vec2>::fromJson(const json& j, Vec2& v, LoadContext& c) {
+  float f[2] = {0, 0};
+  decodeFloats(j, f, 2, 2, c, "[x, y]");
+  v = {f[0], f[1]};
+}
+json Codec<Vec3>::toJson(Vec3 v) { return json::array({v.x, v.y, v.z}); }
+void Codec<Vec3>::fromJson(const json& j, Vec3& v, LoadContext& c) {
+  float f[3] = {0, 0, 0};
+  decodeFloats(j, f, 3, 2, c, "[x, y, z]");
+  v = {f[0], f[1], f[2]};
+}
+json Codec<Rect>::toJson(Rect v) { return json::array({v.x, v.y, v.w, v.h}); }
+void Codec<Rect>::fromJson(const json& j, Rect& v, LoadContext& c) {
+  float f[4] = {0, 0, 0, 0};
+  decodeFloats(j, f, 4, 4, c, "[x, y, w, h]");
+  v = {f[0], f[1], f[2], f[3]};
+}
+json Codec<Color>::toJson(Color v) { return json::array({v.r, v.g, v.b, v.a}); }
+
 void Codec<Color>::fromJson(const json& j, Color& v, LoadContext& c) {
   if (j.is_string()) {
     std::string s = j.get<std::string>();

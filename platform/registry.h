@@ -84,49 +84,43 @@ template <class T, class Enable = void>
 struct Codec;  // specialize: static const char* type(); static json toJson(const T&);
                // static void fromJson(const json&, T&, LoadContext&);
 
+// The common codecs live in registry.cpp: every behaviour file instantiates them otherwise,
+// and nlohmann's templates are most of the build time.
+json boolToJson(bool v);
+bool boolFromJson(const json& j, LoadContext& c);
+json intToJson(long long v);
+long long intFromJson(const json& j, LoadContext& c);
+json floatToJson(double v);
+double floatFromJson(const json& j, LoadContext& c);
+json stringToJson(const std::string& v);
+void stringFromJson(const json& j, std::string& v, LoadContext& c);
+
 template <>
 struct Codec<bool> {
   static const char* type() { return "bool"; }
-  static json toJson(bool v) { return v; }
-  static void fromJson(const json& j, bool& v, LoadContext& c) {
-    if (!j.is_boolean()) c.fail("expected true or false, got " + jsonTypeName(j));
-    v = j.get<bool>();
-  }
+  static json toJson(bool v) { return boolToJson(v); }
+  static void fromJson(const json& j, bool& v, LoadContext& c) { v = boolFromJson(j, c); }
 };
 
 template <class T>
 struct Codec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
   static const char* type() { return "int"; }
-  static json toJson(T v) { return v; }
-  static void fromJson(const json& j, T& v, LoadContext& c) {
-    if (j.is_number_integer()) {
-      v = j.get<T>();
-    } else if (j.is_number_float() && double(j.get<double>()) == double(T(j.get<double>()))) {
-      v = T(j.get<double>());
-    } else {
-      c.fail("expected an integer, got " + jsonTypeName(j));
-    }
-  }
+  static json toJson(T v) { return intToJson((long long)v); }
+  static void fromJson(const json& j, T& v, LoadContext& c) { v = T(intFromJson(j, c)); }
 };
 
 template <class T>
 struct Codec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
   static const char* type() { return "float"; }
-  static json toJson(T v) { return double(v); }
-  static void fromJson(const json& j, T& v, LoadContext& c) {
-    if (!j.is_number()) c.fail("expected a number, got " + jsonTypeName(j));
-    v = T(j.get<double>());
-  }
+  static json toJson(T v) { return floatToJson(double(v)); }
+  static void fromJson(const json& j, T& v, LoadContext& c) { v = T(floatFromJson(j, c)); }
 };
 
 template <>
 struct Codec<std::string> {
   static const char* type() { return "string"; }
-  static json toJson(const std::string& v) { return v; }
-  static void fromJson(const json& j, std::string& v, LoadContext& c) {
-    if (!j.is_string()) c.fail("expected a string, got " + jsonTypeName(j));
-    v = j.get<std::string>();
-  }
+  static json toJson(const std::string& v) { return stringToJson(v); }
+  static void fromJson(const json& j, std::string& v, LoadContext& c) { stringFromJson(j, v, c); }
 };
 
 void decodeFloats(const json& j, float* out, int n, int minN, LoadContext& c, const char* what);
@@ -134,30 +128,22 @@ void decodeFloats(const json& j, float* out, int n, int minN, LoadContext& c, co
 template <>
 struct Codec<Vec2> {
   static const char* type() { return "vec2"; }
-  static json toJson(Vec2 v) { return json::array({v.x, v.y}); }
-  static void fromJson(const json& j, Vec2& v, LoadContext& c) {
-    float f[2] = {0, 0};
-    decodeFloats(j, f, 2, 2, c, "[x, y]");
-    v = {f[0], f[1]};
-  }
+  static json toJson(Vec2 v);
+  static void fromJson(const json& j, Vec2& v, LoadContext& c);
 };
 
 template <>
 struct Codec<Vec3> {
   static const char* type() { return "vec3"; }
-  static json toJson(Vec3 v) { return json::array({v.x, v.y, v.z}); }
-  static void fromJson(const json& j, Vec3& v, LoadContext& c) {
-    float f[3] = {0, 0, 0};
-    decodeFloats(j, f, 3, 2, c, "[x, y, z]");
-    v = {f[0], f[1], f[2]};
-  }
+  static json toJson(Vec3 v);
+  static void fromJson(const json& j, Vec3& v, LoadContext& c);
 };
 
 // Colours: [r, g, b] or [r, g, b, a] in 0..1, or "#rrggbb" / "#rrggbbaa".
 template <>
 struct Codec<Color> {
   static const char* type() { return "color"; }
-  static json toJson(Color v) { return json::array({v.r, v.g, v.b, v.a}); }
+  static json toJson(Color v);
   static void fromJson(const json& j, Color& v, LoadContext& c);
 };
 
@@ -165,12 +151,8 @@ struct Codec<Color> {
 template <>
 struct Codec<Rect> {
   static const char* type() { return "rect"; }
-  static json toJson(Rect v) { return json::array({v.x, v.y, v.w, v.h}); }
-  static void fromJson(const json& j, Rect& v, LoadContext& c) {
-    float f[4] = {0, 0, 0, 0};
-    decodeFloats(j, f, 4, 4, c, "[x, y, w, h]");
-    v = {f[0], f[1], f[2], f[3]};
-  }
+  static json toJson(Rect v);
+  static void fromJson(const json& j, Rect& v, LoadContext& c);
 };
 
 // Object references are written as paths and resolved once the whole unit exists.
