@@ -20,6 +20,7 @@
 #include "kit/eyes_sprite_controler.h"
 #include "kit/move_tween_helper.h"
 #include "kit/toggle_sprites.h"
+#include "platform/animation.h"
 #include "platform/audio_source.h"
 #include "platform/camera.h"
 #include "platform/engine.h"
@@ -425,6 +426,46 @@ TEST(KitProps, ScaleEffectPulsesFromItsRestScale) {
   EXPECT_NEAR(r.at("/Pulse").localScale().x, 1.5, 0.05);  // the same depth as the first pulse
 }
 
+TEST(KitProps, AnimationHelpersDriveTheAnimator) {
+  KitRig r("anim.json");
+  auto& jumper = r.get<Animator>("/Jumper");
+  auto& hopper = r.get<Animator>("/Hopper");
+  r.frames(1);
+  // A tap anywhere makes the character jump; its animation calls walking at the end.
+  r.touch(RawTouch::Down, -7, 4);
+  r.frames(2);
+  EXPECT_EQ(jumper.getInteger("movement"), 1);
+  EXPECT_FALSE(r.at("/Hint").activeSelf());
+  EXPECT_EQ(jumper.currentStateName(), "Jump");
+  r.touch(RawTouch::Up, -7, 4);
+  r.until(0.7);
+  EXPECT_EQ(jumper.getInteger("movement"), 0);
+  EXPECT_EQ(jumper.currentStateName(), "Idle");
+  EXPECT_TRUE(r.saw("log"));  // "Come"
+  Behaviour::sendMessage(&r.at("/Jumper"), "AnimReseter");
+  EXPECT_EQ(jumper.getInteger("pose"), -1);
+
+  // AnimTrigger plays its state every `delay` seconds, the first time `delay` after activation.
+  EXPECT_EQ(hopper.currentStateName(), "Idle");
+  r.until(0.95);
+  EXPECT_EQ(hopper.currentStateName(), "Idle");
+  r.until(1.05);
+  EXPECT_EQ(hopper.currentStateName(), "Hop");
+
+  // AnimationRebind: each activation starts "panelsimple" from the default pose, with a sound.
+  r.at("/Panel").setActive(true);
+  EXPECT_TRUE(r.get<Animator>("/Panel").isPlaying("panelsimple"));
+  r.until(1.6);
+  EXPECT_GT(r.at("/Panel").position().x, 5);
+  r.at("/Panel").setActive(false);
+  r.at("/Panel").setActive(true);
+  EXPECT_NEAR(r.at("/Panel").position().x, 1, 1e-5);
+  bool moved = false;
+  for (auto& e : r.events)
+    if (e["event"] == "sound" && e["name"] == "itemMovein") moved = true;
+  EXPECT_TRUE(moved);
+}
+
 // --- the click-effect pool -------------------------------------------------------------------
 
 TEST(KitParticles, EffectsLeaveThePoolWhilePlayingAndComeBack) {
@@ -447,6 +488,26 @@ TEST(KitParticles, EffectsLeaveThePoolWhilePlayingAndComeBack) {
   EXPECT_EQ(fx0.parent(), &pool);
   EXPECT_NEAR(fx0.position().x, w0.x, 1e-5);
   EXPECT_NEAR(fx1.position().x, w1.x, 1e-5);
+}
+
+TEST(KitParticles, ClickFxTemplateIsAPoolOfIdleEffects) {
+  KitRig r("drags.json");
+  GameObject* fx = r.engine.instantiate("clickfx");
+  ASSERT_NE(fx, nullptr);
+  GameObject* pool = fx->findChild("Pool");
+  ASSERT_NE(pool, nullptr);
+  ASSERT_EQ(pool->childCount(), 6u);
+  GameObject* one = pool->child(size_t(rng().range(0, 6)));
+  EXPECT_FALSE(one->activeSelf());
+  one->setPosition({3, 2, 0});
+  one->setActive(true);
+  EXPECT_EQ(one->parent(), fx->findChild("Playing"));
+  EXPECT_EQ(pool->childCount(), 5u);
+  r.frames(2);
+  EXPECT_GT(one->get<ParticleSystem>()->particleCount(), 0);
+  r.until(r.engine.time() + 1.05);
+  EXPECT_EQ(pool->childCount(), 6u);
+  EXPECT_EQ(one->position(), Vec3(3, 2, 0));
 }
 
 // --- bounded drags ---------------------------------------------------------------------------
