@@ -28,6 +28,7 @@
 #include "platform/log.h"
 #include "platform/random.h"
 #include "platform/sprite.h"
+#include "platform/ui.h"
 
 namespace bz {
 namespace {
@@ -464,6 +465,31 @@ TEST(KitProps, AnimationHelpersDriveTheAnimator) {
   for (auto& e : r.events)
     if (e["event"] == "sound" && e["name"] == "itemMovein") moved = true;
   EXPECT_TRUE(moved);
+}
+
+TEST(KitProps, ScreenPanelsSlideAndStripsScroll) {
+  KitRig r("props.json");
+  auto y = [&](const char* p) { return r.get<RectTransform>(p).anchoredPos.y; };
+  r.until(0.25);
+  EXPECT_NEAR(y("/Canvas/Panel"), -265, 1e-3);
+  EXPECT_NEAR(r.get<RectTransform>("/Canvas/Panel").anchoredPos.x, 40, 1e-3);
+  r.until(1.9);
+  EXPECT_NEAR(y("/Canvas/Strip"), -120 + 57, 1.5);  // 30 units a second
+  EXPECT_NEAR(y("/Canvas/Strip1"), -5, 1.5);        // 50 a second: nearly there...
+  r.until(2.5);
+  EXPECT_NEAR(y("/Canvas/Strip1"), -100 + 25, 1.5);  // ...and round again from its start
+}
+
+TEST(KitProps, ContactsRevealOrHideAPicture) {
+  KitRig r("contacts.json");
+  r.until(1);  // the balls have landed on the covers
+  EXPECT_EQ(r.get<SpriteRenderer>("/Picture").maskInteraction, MaskInteraction::VisibleOutsideMask);
+  EXPECT_TRUE(r.get<SpriteRenderer>("/Picture2").enabled());
+  r.at("/Ball").setPosition({-3, 4});
+  r.at("/Ball2").setPosition({3, 4});
+  r.frames(2);
+  EXPECT_EQ(r.get<SpriteRenderer>("/Picture").maskInteraction, MaskInteraction::None);
+  EXPECT_FALSE(r.get<SpriteRenderer>("/Picture2").enabled());
 }
 
 // --- the click-effect pool -------------------------------------------------------------------
