@@ -356,11 +356,13 @@ struct Renderer::Impl {
     Ref<Behaviour> ref;
     Kind kind;
     Drawable* drawable = nullptr;
+    SpriteRenderer* spriteRenderer = nullptr;
     uint64_t seq = 0;
   };
   std::vector<Member> members;
   uint64_t nextSeq = 1;
   size_t staleMembers = 0;
+  bool drawing = false;  // components made while drawing join the list without moving it
 
   // Textures made from component pixels (labels, video frames, masked sprites), by owner and slot.
   struct DynTex {
@@ -392,7 +394,9 @@ struct Renderer::Impl {
   struct WorldQuad {
     SpriteQuad q;
     Behaviour* owner;
-    uint32_t index;  // within the owner's quads
+    uint32_t index;               // within the owner's quads
+    const SpriteRef* sprite;      // resolved once per frame, not once per camera
+    SpriteRenderer* videoTarget;  // a sprite renderer that shows a VideoPlayer's frames
   };
 
   struct MaskShape {
@@ -441,6 +445,7 @@ struct Renderer::Impl {
     if (auto* d = dynamic_cast<Drawable*>(b)) {
       m.kind = Kind::Drawable;
       m.drawable = d;
+      if (b->isA(SpriteRenderer::staticClass())) m.spriteRenderer = static_cast<SpriteRenderer*>(b);
     } else if (b->isA(Camera::staticClass())) {
       m.kind = Kind::Camera;
     } else if (b->isA(SpriteMask::staticClass())) {
@@ -452,6 +457,7 @@ struct Renderer::Impl {
     }
     m.ref = Ref<Behaviour>(b);
     m.seq = nextSeq++;
+    if (!drawing) compact();  // headless runs may load many scenes without drawing once
     members.push_back(m);
   }
 
@@ -524,6 +530,8 @@ struct Renderer::Impl {
         continue;
       }
       for (int l = 0; l < kLevels; ++l) atlases[j.atlas].pages[j.page].level[l] = lv.level[l];
+      // Uploads overlap the decoding of the pages still on their way.
+      if (target) makePageTextures();
     }
   }
 
@@ -545,7 +553,8 @@ struct Renderer::Impl {
     auto note = [&](const std::string& name) {
       if (const SpriteRef* r = sprite(name)) used.insert({r->atlas, r->sprite->page});
     };
-    for (auto& q : quads) note(q.q.sprite);
+    for (auto& q : quads)
+      if (q.sprite) used.insert({q.sprite->atlas, q.sprite->sprite->page});
     for (auto& m : members)
       if (m.kind == Kind::Mask)
         if (auto* mask = static_cast<SpriteMask*>(m.ref.get()); mask && mask->isActiveAndEnabled())
@@ -844,16 +853,15 @@ struct Renderer::Impl {
       const SpriteRef* sr = nullptr;
       const VideoFrame* frame = nullptr;
       VideoPlayer* video = nullptr;
-      if (auto* rend = dynamic_cast<SpriteRenderer*>(wq.owner); rend && rend->showsVideo()) {
-        video = rend->obj().get<VideoPlayer>();
+      if (wq.videoTarget) {
+        video = wq.videoTarget->obj().get<VideoPlayer>();
         if (video && video->isActiveAndEnabled()) frame = video->currentFrame();
       }
+      sr = wq.sprite;
       if (frame) {
-        sr = q.sprite.empty() ? nullptr : sprite(q.sprite);
         worldSize =
             sr ? sr->sprite->worldSize() : Vec2{float(frame->width) / 100.f, float(frame->height) / 100.f};
       } else {
-        sr = sprite(q.sprite);
         if (!sr) {
           if (!q.sprite.empty()) self.reportMissingSprite(q.sprite, wq.owner->obj().path());
           continue;
@@ -1069,18 +1077,26 @@ struct Renderer::Impl {
       std::vector<WorldQuad>* out;
       Behaviour* owner = nullptr;
       uint32_t index = 0;
-      void quad(const SpriteQuad& q) override { out->push_back({q, owner, index++}); }
+      Impl* impl;
+      SpriteRenderer* videoTarget = nullptr;
+      void quad(const SpriteQuad& q) override {
+        out->push_back({q, owner, index++, impl->sprite(q.sprite), videoTarget});
+      }
     } sink;
     sink.out = &quads;
+    sink.impl = this;
     std::vector<Camera*> cams;
     std::vector<Canvas*> canvases;
-    for (auto& m : members) {
+    drawing = true;
+    for (size_t i = 0, n = members.size(); i < n; ++i) {
+      const Member m = members[i];
       Behaviour* b = m.ref.get();
       if (!b || !b->isActiveAndEnabled()) continue;
       switch (m.kind) {
         case Kind::Drawable:
           sink.owner = b;
           sink.index = 0;
+          sink.videoTarget = m.spriteRenderer && m.spriteRenderer->showsVideo() ? m.spriteRenderer : nullptr;
           engine.guarded(b, "collectDraws", [&] { m.drawable->collectDraws(sink); });
           break;
         case Kind::Camera:
@@ -1093,6 +1109,7 @@ struct Renderer::Impl {
           break;
       }
     }
+    drawing = false;
     if (!eagerPages()) decodePages(pagesInUse(quads, canvases));
     makePageTextures();
     const std::vector<MaskShape> masks = collectMasks();

@@ -100,7 +100,8 @@ class Window {
     if (accel_) SDL_SensorClose(accel_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_SENSOR);
+    // SDL_Quit also lets go of the D-Bus connection SDL opened for the screen saver.
+    SDL_Quit();
   }
 
   int run() {
