@@ -111,8 +111,11 @@ struct AppRun {
 };
 
 AppRun runApp(const std::string& args, const std::string& script) {
-  std::string path = testing::TempDir() + "kit_script_" + std::to_string(getpid()) + ".txt";
-  std::ofstream(path) << script;
+  std::string path;
+  if (!script.empty()) {
+    path = testing::TempDir() + "kit_script_" + std::to_string(getpid()) + ".txt";
+    std::ofstream(path) << script;
+  }
   std::string cmd =
       std::string(BIMZEL_BUILD_DIR) + "/bimzel --headless " + args + " " + path + " 2>/dev/null";
   AppRun r;
@@ -128,7 +131,7 @@ AppRun runApp(const std::string& args, const std::string& script) {
   }
   int st = pclose(p);
   r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  std::remove(path.c_str());
+  if (!path.empty()) std::remove(path.c_str());
   return r;
 }
 
@@ -689,6 +692,27 @@ TEST(KitScene, AutoplayNamesWhatItWaitedFor) {
   EXPECT_EQ(none.status, 1);
   ASSERT_NE(none.find("error"), nullptr);
   EXPECT_NE(none.find("error")->at("text").get<std::string>().find("no autoplay solver"), std::string::npos);
+}
+
+// --autoplay: from the start scene to the selection screen, then each game with a solver and a
+// button there, to its level clear and back, in both scene sets.
+TEST(KitScene, AutoplayRunPlaysEveryGameFromTheSelectionScreen) {
+  for (const char* set : {"", "--set 2"}) {
+    SCOPED_TRACE(set);
+    AppRun r = runApp(std::string("--autoplay ") + set, "");
+    EXPECT_EQ(r.status, 0) << r.out.substr(r.out.size() > 3000 ? r.out.size() - 3000 : 0);
+    std::vector<std::string> played, cleared;
+    for (auto& e : r.events) {
+      if (e.value("event", "") != "log") continue;
+      std::string t = e["text"];
+      if (t.rfind("autoplay: playing ", 0) == 0) played.push_back(t.substr(18));
+      if (t.rfind("autoplay: ", 0) == 0 && t.find(" cleared after ") != std::string::npos)
+        cleared.push_back(t.substr(10, t.find(" cleared after ") - 10));
+    }
+    EXPECT_FALSE(played.empty());
+    EXPECT_EQ(played, cleared);
+    EXPECT_EQ(r.find("error"), nullptr);
+  }
 }
 
 }  // namespace
