@@ -9,7 +9,7 @@
 namespace bz {
 namespace {
 
-constexpr double kPi = std::numbers::pi;
+constexpr double kPiD = std::numbers::pi;
 constexpr double kBack = 1.70158;  // ~10% overshoot
 constexpr double kBackInOut = kBack * 1.525;
 constexpr double kElasticPeriod = 0.3;
@@ -48,18 +48,18 @@ double bounceOut(double t) {
 // Decaying sine, amplitude 1; the phase offset makes the out-curve leave 0 with slope > 0.
 double elasticOut(double t) {
   const double s = kElasticPeriod / 4;
-  return std::pow(2, -10 * t) * std::sin((t - s) * 2 * kPi / kElasticPeriod) + 1;
+  return std::pow(2, -10 * t) * std::sin((t - s) * 2 * kPiD / kElasticPeriod) + 1;
 }
 
 double elasticIn(double t) {
   const double s = kElasticPeriod / 4;
-  return -std::pow(2, 10 * (t - 1)) * std::sin((t - 1 - s) * 2 * kPi / kElasticPeriod);
+  return -std::pow(2, 10 * (t - 1)) * std::sin((t - 1 - s) * 2 * kPiD / kElasticPeriod);
 }
 
 double elasticInOut(double t) {
   const double p = kElasticInOutPeriod, s = p / 4, u = 2 * t - 1;
-  if (u < 0) return -0.5 * std::pow(2, 10 * u) * std::sin((u - s) * 2 * kPi / p);
-  return 0.5 * std::pow(2, -10 * u) * std::sin((u - s) * 2 * kPi / p) + 1;
+  if (u < 0) return -0.5 * std::pow(2, 10 * u) * std::sin((u - s) * 2 * kPiD / p);
+  return 0.5 * std::pow(2, -10 * u) * std::sin((u - s) * 2 * kPiD / p) + 1;
 }
 
 double evaluate(Ease kind, double t) {
@@ -89,11 +89,11 @@ double evaluate(Ease kind, double t) {
     case Ease::easeInOutQuint:
       return powInOut(t, 5);
     case Ease::easeInSine:
-      return 1 - std::cos(t * kPi / 2);
+      return 1 - std::cos(t * kPiD / 2);
     case Ease::easeOutSine:
-      return std::sin(t * kPi / 2);
+      return std::sin(t * kPiD / 2);
     case Ease::easeInOutSine:
-      return (1 - std::cos(t * kPi)) / 2;
+      return (1 - std::cos(t * kPiD)) / 2;
     case Ease::easeInExpo:
       return std::pow(2, 10 * (t - 1));
     case Ease::easeOutExpo:
@@ -111,7 +111,7 @@ double evaluate(Ease kind, double t) {
       return t;
     case Ease::spring:
       // Rings around 1 with shrinking swings, settling exactly at t = 1.
-      return (std::sin(t * kPi * (0.2 + 2.5 * t * t * t)) * std::pow(1 - t, 2.2) + t) * (1 + 1.2 * (1 - t));
+      return (std::sin(t * kPiD * (0.2 + 2.5 * t * t * t)) * std::pow(1 - t, 2.2) + t) * (1 + 1.2 * (1 - t));
     case Ease::easeInBounce:
       return 1 - bounceOut(1 - t);
     case Ease::easeOutBounce:
@@ -138,7 +138,7 @@ double evaluate(Ease kind, double t) {
       return elasticInOut(t);
     case Ease::punch:
       // A shake about the rest value: the elastic decay without the phase shift or the offset.
-      return std::pow(2, -10 * t) * std::sin(t * 2 * kPi / kElasticPeriod);
+      return std::pow(2, -10 * t) * std::sin(t * 2 * kPiD / kElasticPeriod);
   }
   return t;
 }

@@ -138,7 +138,7 @@ void decodeUtf8(const std::string& s, std::vector<uint32_t>& cps, std::vector<ui
   }
 }
 
-uint8_t toByte(float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+uint8_t colorByte(float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
 
 struct GlyphBitmap {
   int x, y, w, h;  // top-left in the layout box
@@ -593,9 +593,9 @@ struct TextEngine::Impl {
         }
       }
     }
-    const uint32_t rgb = (uint32_t{toByte(style.color.r)} << 16) | (uint32_t{toByte(style.color.g)} << 8) |
-                         toByte(style.color.b);
-    const int alpha = toByte(style.color.a);
+    const uint32_t rgb = (uint32_t{colorByte(style.color.r)} << 16) | (uint32_t{colorByte(style.color.g)} << 8) |
+                         colorByte(style.color.b);
+    const int alpha = colorByte(style.color.a);
     image.pixels.resize(coverage.size());
     for (size_t i = 0; i < coverage.size(); ++i)
       image.pixels[i] = (static_cast<uint32_t>((coverage[i] * alpha + 127) / 255) << 24) | rgb;
