@@ -12,6 +12,7 @@
 #include "games/fruits/object_copy.h"
 #include "games/fruits/pooling_furits.h"
 #include "platform/engine.h"
+#include "platform/log.h"
 #include "platform/physics.h"
 #include "platform/random.h"
 #include "platform/sprite.h"
@@ -271,6 +272,42 @@ TEST(FruitsRules, ACaughtFruitCountsOnceAndItsCopyIsCaughtAgainWhenRespawned) {
   f.seconds(3);
   EXPECT_FALSE(lemon->activeSelf()) << "below the play area it goes back to the pool";
   for (int i : {0, 2, 3, 4}) EXPECT_NEAR(f.bar(i)->localPosition().y, -1, 1e-4) << "Stranger is ignored";
+}
+
+TEST(FruitsRules, SceneMistakesAreLoggedOnceAndTheGameGoesOn) {
+  struct Case {
+    const char* name;
+    std::function<void(Fruitdetection&)> spoil;
+    const char* logged;  // part of the one line written
+    bool ends;           // the end still comes
+  };
+  const Case cases[] = {
+      {"a string that is no kind never stops coming", [](Fruitdetection& g) { g.tags = {"banana"}; },
+       "\"banana\" in tags is not one of the five kinds", false},
+      {"a kind without its bar stops coming",
+       [](Fruitdetection& g) {
+         g.toBefilled.resize(2);
+         g.tags = {"orange"};
+       },
+       "no bar 2 in toBefilled", true},
+      {"no spawn points: nothing spawns", [](Fruitdetection& g) { g.position.clear(); }, "no spawn points",
+       false},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> lines;
+    EventSink old = setEventSink([&](const std::string& ev, nlohmann::json f) {
+      if (ev == "log") lines.push_back(f.value("text", ""));
+    });
+    {
+      Catch f([&](Catch& f) { c.spoil(*f.obj("/Catcher")->get<Fruitdetection>()); });
+      f.seconds(6);
+      EXPECT_EQ(f.obj("/End")->activeSelf(), c.ends) << c.name;
+    }
+    setEventSink(old);
+    int matching = 0;
+    for (auto& l : lines) matching += l.find(c.logged) != std::string::npos;
+    EXPECT_EQ(matching, 1) << c.name;
+  }
 }
 
 // --- the way across ---------------------------------------------------------------------

@@ -36,6 +36,10 @@ int Fruitdetection::barOf(const std::string& kind) {
 
 void Fruitdetection::awake() { Instance = this; }
 
+void Fruitdetection::warnOnce(const std::string& what) {
+  if (warned_.insert(what).second) log(obj().path() + ": Fruitdetection: " + what);
+}
+
 void Fruitdetection::start() { startSequence(spawner()); }
 
 Task Fruitdetection::spawner() {
@@ -45,14 +49,17 @@ Task Fruitdetection::spawner() {
       spawnValue = rng().range(0, int(tags.size()));
       const std::string kind = tags[size_t(spawnValue)];
       const int bar = barOf(kind);
-      if (bar >= 0) {
+      if (bar < 0) {
+        warnOnce("\"" + kind +
+                 "\" in tags is not one of the five kinds; it spawns nothing and never stops coming");
+      } else {
         GameObject* b = size_t(bar) < toBefilled.size() ? toBefilled[size_t(bar)].get() : nullptr;
         if (b) {
           SpawnNewObject(b, kind, position, 0);
         } else {
           // Without its bar the kind could never fill up: it leaves, so the level still ends.
-          log(obj().path() + ": Fruitdetection: no bar " + std::to_string(bar) + " in toBefilled for \"" +
-              kind + "\"; the kind stops coming");
+          warnOnce("no bar " + std::to_string(bar) + " in toBefilled for \"" + kind +
+                   "\"; the kind stops coming");
           std::erase(tags, kind);
         }
       }
@@ -70,8 +77,8 @@ void Fruitdetection::SpawnNewObject(GameObject* obj, const std::string& tag, con
   if (obj->localPosition().y < kFullFrom) {
     PoolingFurits* pool = PoolingFurits::Instance.get();
     if (!pool || points.empty()) {
-      log(this->obj().path() + ": Fruitdetection: " +
-          (pool ? "no spawn points" : "no PoolingFurits in the scene") + "; nothing spawned");
+      warnOnce(pool ? "no spawn points in position; nothing spawns"
+                    : "no PoolingFurits in the scene; nothing spawns");
       return;
     }
     pool->SpawnfromPool(tag, points[size_t(rng().range(0, int(points.size())))], quaternion);
@@ -99,7 +106,7 @@ void Fruitdetection::FillBar(GameObject* detector, int index) {
   GameObject* bar =
       index >= 0 && size_t(index) < toBefilled.size() ? toBefilled[size_t(index)].get() : nullptr;
   if (!bar) {
-    log(obj().path() + ": Fruitdetection: no bar " + std::to_string(index) + " to fill");
+    warnOnce("no bar " + std::to_string(index) + " in toBefilled to fill");
     return;
   }
   Vec3 p = bar->localPosition();
@@ -119,7 +126,7 @@ void Fruitdetection::SelectionScreen() {
   if (GameObject* end = AnimEnd.get()) {
     end->setActive(true);
   } else {
-    log(obj().path() + ": Fruitdetection: AnimEnd is not set; the level has no end to show");
+    warnOnce("AnimEnd is not set; the level has no end to show");
   }
 }
 

@@ -7,6 +7,7 @@
 // its local y has risen to 0; the second child of the bar's parent is its full mark.
 #pragma once
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,8 @@ class Fruitdetection : public Behaviour {
 
  private:
   Task spawner();
+  void warnOnce(const std::string& what);  // scene mistakes: one line each, not one a spawn
+  std::set<std::string> warned_;
 };
 
 }  // namespace bz

@@ -12,9 +12,9 @@ namespace {
 
 // Field values travel as their scene-file JSON, so references come out as paths: a path that
 // names an object of the original's subtree is sent to its counterpart in the copy.
-class CopyResolver : public RefResolver {
+class ObjectCopyResolver : public RefResolver {
  public:
-  explicit CopyResolver(Engine& engine) : engine_(engine) {}
+  explicit ObjectCopyResolver(Engine& engine) : engine_(engine) {}
   void note(const GameObject& original, GameObject* copy) { inside_.emplace(original.path(), copy); }
   GameObject* resolve(const std::string& path, GameObject*) const override {
     auto it = inside_.find(path);
@@ -26,7 +26,7 @@ class CopyResolver : public RefResolver {
   std::map<std::string, GameObject*> inside_;  // first object of a path wins, as findPath does
 };
 
-void copyFields(const Behaviour& from, Behaviour& to, LoadContext& ctx) {
+void copyBehaviourFields(const Behaviour& from, Behaviour& to, LoadContext& ctx) {
   std::vector<const ClassInfo*> chain;
   for (const ClassInfo* c = from.classInfo(); c; c = c->parent) chain.push_back(c);
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
@@ -38,7 +38,8 @@ void copyFields(const Behaviour& from, Behaviour& to, LoadContext& ctx) {
   ctx.fieldName.clear();
 }
 
-void copyInto(Engine& engine, const GameObject& src, GameObject& dst, CopyResolver& refs, LoadContext& ctx) {
+void copyObjectInto(Engine& engine, const GameObject& src, GameObject& dst, ObjectCopyResolver& refs,
+                    LoadContext& ctx) {
   dst.setTag(src.tag());
   dst.setLocalPosition(src.localPosition());
   dst.setLocalRotation(src.localRotation());
@@ -52,13 +53,13 @@ void copyInto(Engine& engine, const GameObject& src, GameObject& dst, CopyResolv
     ctx.className = cls->name;
     Behaviour* made = dst.addBehaviour(cls->factory());
     made->setEnabled(b->enabled());
-    copyFields(*b, *made, ctx);
+    copyBehaviourFields(*b, *made, ctx);
   }
   ctx.className.clear();
   for (const auto& c : src.children()) {
     GameObject* child = engine.createObject(c->name(), &dst);
     child->setActive(c->activeSelf());
-    copyInto(engine, *c, *child, refs, ctx);
+    copyObjectInto(engine, *c, *child, refs, ctx);
   }
 }
 
@@ -70,11 +71,11 @@ GameObject* copyObject(Engine& engine, const GameObject& original, GameObject* p
   // Inactive before anything is added: no behaviour of the copy wakes while its fields are
   // still the defaults.
   root->setActive(false);
-  CopyResolver refs(engine);
+  ObjectCopyResolver refs(engine);
   LoadContext ctx;
   ctx.file = "copy of " + original.path();
   try {
-    copyInto(engine, original, *root, refs, ctx);
+    copyObjectInto(engine, original, *root, refs, ctx);
     for (auto& d : ctx.deferred) d.fn(refs, d.where, d.owner);
   } catch (const SceneError& e) {
     log(std::string("object not copied: ") + e.what());

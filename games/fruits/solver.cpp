@@ -16,14 +16,14 @@
 namespace bz {
 namespace {
 
-bool barFull(const Fruitdetection& game, int bar) {
+bool fruitsBarFull(const Fruitdetection& game, int bar) {
   GameObject* b =
       bar >= 0 && size_t(bar) < game.toBefilled.size() ? game.toBefilled[size_t(bar)].get() : nullptr;
   return !b || b->localPosition().y >= Fruitdetection::kFullFrom;
 }
 
 // Copies out in play that can still be taken: shown (their collider on) and on their way.
-std::vector<GameObject*> catchable() {
+std::vector<GameObject*> fruitsCatchable() {
   std::vector<GameObject*> out;
   PoolingFurits* pool = PoolingFurits::Instance.get();
   if (!pool) return out;
@@ -34,14 +34,14 @@ std::vector<GameObject*> catchable() {
   return out;
 }
 
-Rect view() {
+Rect fruitsView() {
   Camera* cam = Camera::main();
   if (!cam) return {-9.6f, -5.4f, 19.2f, 10.8f};
   Vec3 lo = cam->viewportToWorld({0, 0}), hi = cam->viewportToWorld({1, 1});
   return {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
 }
 
-void feedFinger(Engine& e, RawTouch::Kind kind, Vec2 world) {
+void fruitsFeedFinger(Engine& e, RawTouch::Kind kind, Vec2 world) {
   Camera* cam = Camera::main();
   if (!cam) return;
   Vec2 p = cam->worldToScreen(world);
@@ -49,10 +49,10 @@ void feedFinger(Engine& e, RawTouch::Kind kind, Vec2 world) {
   e.service<Input>().feed({0, kind, p});
 }
 
-class FruitSolver : public Solver {
+class FruitsCatchSolver : public Solver {
  public:
-  ~FruitSolver() override {
-    if (Engine* e = Engine::current(); e && down_) feedFinger(*e, RawTouch::Up, finger_);
+  ~FruitsCatchSolver() override {
+    if (Engine* e = Engine::current(); e && down_) fruitsFeedFinger(*e, RawTouch::Up, finger_);
   }
 
   bool step(Player& p) override {
@@ -65,7 +65,7 @@ class FruitSolver : public Solver {
     }
     if (game->tags.empty()) {  // every kind has stopped: the end is on its way
       if (down_) {
-        feedFinger(e, RawTouch::Up, finger_);
+        fruitsFeedFinger(e, RawTouch::Up, finger_);
         down_ = false;
         p.wait(0);
         return true;
@@ -76,7 +76,7 @@ class FruitSolver : public Solver {
     if (!down_) {
       grab_ = {rng().value(-0.4f, 0.4f), rng().value(-0.2f, 0.3f)};
       finger_ = basket->position().xy() + grab_;
-      feedFinger(e, RawTouch::Down, finger_);
+      fruitsFeedFinger(e, RawTouch::Down, finger_);
       down_ = true;
       p.wait(rng().value(0.1f, 0.2f));
       return true;
@@ -89,7 +89,7 @@ class FruitSolver : public Solver {
     const float gap = aim - finger_.x;
     const float speed = std::min(9.0f, 2.0f + std::fabs(gap) * 5.0f);
     finger_.x += std::clamp(gap, -speed * dt, speed * dt);
-    feedFinger(e, RawTouch::Move, finger_);
+    fruitsFeedFinger(e, RawTouch::Move, finger_);
     p.wait(0);
     return true;
   }
@@ -102,10 +102,10 @@ class FruitSolver : public Solver {
   static GameObject* nextToLand(const Fruitdetection& game, float basketY) {
     GameObject* best = nullptr;
     float bestScore = std::numeric_limits<float>::max();
-    for (GameObject* f : catchable()) {
+    for (GameObject* f : fruitsCatchable()) {
       const float above = f->position().y - basketY;
       if (above < 0.2f) continue;  // past the rim already
-      const float score = above + (barFull(game, Fruitdetection::barOf(f->tag())) ? 100.0f : 0.0f);
+      const float score = above + (fruitsBarFull(game, Fruitdetection::barOf(f->tag())) ? 100.0f : 0.0f);
       if (score < bestScore) {
         bestScore = score;
         best = f;
@@ -119,7 +119,7 @@ class FruitSolver : public Solver {
   std::string waiting_ = "a fruit to come out";
 };
 
-class BalloonSolver : public Solver {
+class BalloonsTapSolver : public Solver {
  public:
   bool step(Player& p) override {
     Fruitdetection* game = Fruitdetection::Instance.get();
@@ -127,18 +127,18 @@ class BalloonSolver : public Solver {
       waiting_ = "the game (a Fruitdetection) in the scene";
       return false;
     }
-    const Rect v = view();
+    const Rect v = fruitsView();
     GameObject* pick = nullptr;
     Vec2 at;
     bool pickNeeded = false;
-    for (GameObject* b : catchable()) {
+    for (GameObject* b : fruitsCatchable()) {
       auto* col = b->get<Collider2D>();
       const Rect box = col->bounds();
       const Vec2 c{box.x + box.w / 2, box.y + box.h / 2};
       // Well inside the screen, where a child sees the whole balloon, and clear of the board.
       if (c.x < v.x + 0.8f || c.x > v.x + v.w - 0.8f || c.y < v.y + 1.2f || c.y > v.y + v.h - 1.2f) continue;
       if (Physics::get().overlapPoint(c) != col) continue;  // behind another balloon
-      const bool needed = !barFull(*game, Fruitdetection::barOf(b->tag()));
+      const bool needed = !fruitsBarFull(*game, Fruitdetection::barOf(b->tag()));
       if (!pick || (needed && !pickNeeded) || (needed == pickNeeded && c.y > at.y)) {
         pick = b;
         at = c;
@@ -164,8 +164,8 @@ class BalloonSolver : public Solver {
 }  // namespace
 
 BZ_SOLVER(fruits) {
-  registerSolver("fruits", [] { return std::unique_ptr<Solver>(new FruitSolver); });
-  registerSolver("balloons", [] { return std::unique_ptr<Solver>(new BalloonSolver); });
+  registerSolver("fruits", [] { return std::unique_ptr<Solver>(new FruitsCatchSolver); });
+  registerSolver("balloons", [] { return std::unique_ptr<Solver>(new BalloonsTapSolver); });
 }
 
 }  // namespace bz
