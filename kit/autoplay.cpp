@@ -17,12 +17,13 @@
 #include "platform/physics.h"
 #include "platform/random.h"
 #include "platform/tween.h"
+#include "shell/scene_flow.h"
 
 namespace bz {
 
 // --- registry ------------------------------------------------------------------------------------
 
-namespace {
+namespace autoplay_impl {
 struct SolverEntry {
   std::string scene;
   SolverFactory factory;
@@ -51,20 +52,20 @@ bool sceneMatches(const std::string& pattern, const std::string& name) {
   // The second scene set loads the same scenes under "2" + name.
   return name.size() > 1 && name[0] == '2' && globMatch(pattern.c_str(), name.c_str() + 1);
 }
-}  // namespace
+}  // namespace autoplay_impl
 
 void registerSolver(const std::string& scene, SolverFactory factory) {
-  solvers().push_back({scene, std::move(factory)});
+  autoplay_impl::solvers().push_back({scene, std::move(factory)});
 }
 
 SolverFactory findSolver(const std::string& sceneName) {
   // Exact names first, so a game's own solver wins over a pattern that also matches it.
-  for (auto& e : solvers())
+  for (auto& e : autoplay_impl::solvers())
     if (e.scene == sceneName ||
         (sceneName.size() > 1 && sceneName[0] == '2' && e.scene == sceneName.substr(1)))
       return e.factory;
-  for (auto& e : solvers())
-    if (sceneMatches(e.scene, sceneName)) return e.factory;
+  for (auto& e : autoplay_impl::solvers())
+    if (autoplay_impl::sceneMatches(e.scene, sceneName)) return e.factory;
   return {};
 }
 
@@ -72,7 +73,7 @@ bool hasSolver(const std::string& sceneName) { return bool(findSolver(sceneName)
 
 // --- scene reading ---------------------------------------------------------------------------------
 
-namespace {
+namespace autoplay_impl {
 void walk(GameObject* o, const std::function<void(GameObject&)>& fn) {
   fn(*o);
   for (size_t i = 0; i < o->childCount(); ++i) walk(o->child(i), fn);
@@ -120,11 +121,11 @@ Rect viewRect() {
 }
 
 float smoothstep(float t) { return t * t * (3 - 2 * t); }
-}  // namespace
+}  // namespace autoplay_impl
 
 std::vector<Draging*> allPieces(Engine& engine) {
   std::vector<Draging*> out;
-  walkScene(engine, [&](GameObject& o) {
+  autoplay_impl::walkScene(engine, [&](GameObject& o) {
     if (auto* d = o.get<Draging>()) out.push_back(d);
   });
   return out;
@@ -142,11 +143,11 @@ TargetFinder targetsWithField(const std::string& className, const std::string& l
     std::vector<DropSpot> out;
     const ClassInfo* cls = findClass(className);
     if (!cls) return out;
-    walkScene(e, [&](GameObject& o) {
+    autoplay_impl::walkScene(e, [&](GameObject& o) {
       if (!o.activeInHierarchy()) return;
       for (auto& b : o.behaviours()) {
         if (!b->isA(cls) || !b->enabled()) continue;
-        if (auto label = stringField(*b, labelField)) out.push_back({&o, *label});
+        if (auto label = autoplay_impl::stringField(*b, labelField)) out.push_back({&o, *label});
         break;
       }
     });
@@ -166,7 +167,7 @@ void Player::frames(int n) { runner_.frames(std::max(0, n)); }
 
 void Player::feed(int kind, Vec2 world) {
   Engine& e = engine();
-  Vec2 p = toScreen(e, world);
+  Vec2 p = autoplay_impl::toScreen(e, world);
   p = {std::clamp(p.x, 0.0f, float(e.screenWidth() - 1)), std::clamp(p.y, 0.0f, float(e.screenHeight() - 1))};
   e.service<Input>().feed({0, RawTouch::Kind(kind), p});
 }
@@ -209,7 +210,7 @@ bool Player::drag(Vec2 from, Vec2 to) {
   Vec2 ctrl = from + d * 0.5f + normal * (dist * rng().value(-0.18f, 0.18f));
   int steps = framesFor(duration);
   for (int s = 1; s <= steps; ++s) {
-    float t = smoothstep(float(s) / float(steps)), u = 1 - t;
+    float t = autoplay_impl::smoothstep(float(s) / float(steps)), u = 1 - t;
     Vec2 p = s == steps ? to : from * (u * u) + ctrl * (2 * u * t) + to * (t * t);
     feed(RawTouch::Move, p);
     frames(1);
@@ -248,7 +249,7 @@ bool Player::settle(double seconds) {
 
 // --- the drag-and-drop solver --------------------------------------------------------------------
 
-namespace {
+namespace autoplay_impl {
 class DragDropSolver : public Solver {
  public:
   explicit DragDropSolver(TargetFinder targets) : targets_(std::move(targets)) {}
@@ -290,15 +291,15 @@ class DragDropSolver : public Solver {
   TargetFinder targets_;
   std::string waiting_ = "a move to make";
 };
-}  // namespace
+}  // namespace autoplay_impl
 
 SolverFactory dragDropSolver(TargetFinder targets) {
-  return [targets] { return std::unique_ptr<Solver>(new DragDropSolver(targets)); };
+  return [targets] { return std::unique_ptr<Solver>(new autoplay_impl::DragDropSolver(targets)); };
 }
 
 // --- the commands --------------------------------------------------------------------------------
 
-namespace {
+namespace autoplay_impl {
 std::string describeLevelClear(Engine& e) {
   auto objs = levelClearObjects(e);
   if (objs.empty()) return "a level-clear object (the scene has none with LevelClear or LevelClear_p)";
@@ -383,8 +384,13 @@ GameObject* buttonSending(Engine& e, const std::string& op) {
 
 std::vector<std::string> gamesWithSolvers(Engine& e) {
   std::vector<std::string> out;
-  for (const std::string& name : e.catalogue().names())
-    if (!name.empty() && name[0] != '2' && findSolver(name)) out.push_back(name);
+  for (const std::string& name : e.catalogue().names()) {
+    if (name.empty() || name[0] == '2' || !findSolver(name)) continue;
+    if (sceneExists(name))
+      out.push_back(name);
+    else
+      log("autoplay: \"" + name + "\" has a solver but no scene file yet; skipped");
+  }
   return out;
 }
 
@@ -397,7 +403,7 @@ bool onSelectionScreen(Engine& e, const std::vector<std::string>& games) {
 // Brings the button into view (the games view below the home view, pages to the sides) and taps it.
 bool openGame(Player& p, const std::string& game) {
   Engine& e = p.engine();
-  for (int attempt = 0; attempt < 24; ++attempt) {
+  for (int attempt = 0; attempt < 40; ++attempt) {
     GameObject* button = launcherOf(e, game);
     if (!button) return false;
     Rect view = viewRect();
@@ -473,7 +479,7 @@ struct Commands {
     registerCommand("autoplay-all", {0, 0, autoplayAllCommand});
   }
 } g_commands;
-}  // namespace
+}  // namespace autoplay_impl
 
 // The kit's own scene is plain drag and drop onto DropTargets.
 BZ_SOLVER(kit) { registerSolver("kit", dragDropSolver(targetsWithField("DropTarget", "label"))); }

@@ -20,7 +20,7 @@ BZ_REGISTER(CelebrationController_p) {
 }
 
 namespace {
-void silence(const Ref<AudioSource>& a, const Ref<AudioSource>& b, const ObjRef& off) {
+void silenceForCelebration(const Ref<AudioSource>& a, const Ref<AudioSource>& b, const ObjRef& off) {
   if (a) a->setEnabled(false);
   if (b) b->setEnabled(false);
   if (off) off->setActive(false);
@@ -29,7 +29,7 @@ void silence(const Ref<AudioSource>& a, const Ref<AudioSource>& b, const ObjRef&
 
 void CelebrationController::start() {
   if (selectionstatic) selectionstatic->setActive(true);
-  silence(bgsound, supportingSound, objOff);
+  silenceForCelebration(bgsound, supportingSound, objOff);
   startSequence(cue());
 }
 
@@ -41,7 +41,7 @@ Task CelebrationController::cue() {
 }
 
 void CelebrationController_p::start() {
-  silence(bgsound, supportingSound, objOff);
+  silenceForCelebration(bgsound, supportingSound, objOff);
   startSequence(cue());
 }
 

@@ -2,6 +2,7 @@
 
 #include "kit/eye_controller.h"
 #include "kit/eyes_sprite_controler.h"
+#include "platform/log.h"
 #include "platform/physics.h"
 #include "platform/tween.h"
 #include "shell/sound_manager.h"
@@ -33,20 +34,28 @@ BZ_REGISTER(Draging) {
 }
 
 namespace {
-void showSprite(GameObject& o, const std::vector<Sprite>& sprites, size_t i) {
+void showDragSprite(GameObject& o, const std::vector<Sprite>& sprites, size_t i) {
   // A list must hold both sprites; a scene that gives one is shown as it is.
   if (sprites.size() < 2) return;
   if (auto* r = o.get<SpriteRenderer>()) r->setSpriteName(sprites[i].name);
 }
 
-void setCollider(GameObject& o, bool on) {
+void setPieceCollider(GameObject& o, bool on) {
   if (auto* c = o.get<BoxCollider2D>()) c->setEnabled(on);
 }
 
-void sadFace(const Ref<EyesSpriteControler>& face) {
+void sadFaceFor(const Ref<EyesSpriteControler>& face) {
   if (face) face->startSequence(face->MakeSad(0.5f, true));
 }
 }  // namespace
+
+// Scene mistakes that would leave a piece dead under the finger get one line each.
+void Draging::awake() {
+  if (!obj().get<BoxCollider2D>())
+    log(obj().path() + ": Draging needs a BoxCollider2D on its object; the piece cannot be picked up");
+  else if (!obj().get<Rigidbody2D>())
+    log(obj().path() + ": Draging has no Rigidbody2D; drop targets will not notice the piece");
+}
 
 void Draging::update() {
   if (Input::get().touchCount() == 0) return;
@@ -82,7 +91,7 @@ void Draging::press(Vec2 finger) {
     }
   }
   if (clickOn) clickOn->setActive(true);
-  showSprite(o, spriteToChange, 1);
+  showDragSprite(o, spriteToChange, 1);
 }
 
 void Draging::release() {
@@ -92,7 +101,7 @@ void Draging::release() {
     tweens().scale(indicateObj.get(), {1, 1, 1}, 0.3f);
     tweens().color(indicateObj.get(), {1, 1, 1, 0.8f}, 0.3f);
   }
-  showSprite(obj(), spriteToChange, 0);
+  showDragSprite(obj(), spriteToChange, 0);
   if (clickOff) clickOff->setActive(true);
   if (clickOn) clickOn->setActive(false);
 }
@@ -118,11 +127,11 @@ void Draging::flyBack(float height) {
 
 Task Draging::WrongEffect() {
   GameObject& o = obj();
-  setCollider(o, false);
+  setPieceCollider(o, false);
   if (wrongCheck) {
-    if (isExp) sadFace(EyesSpriteControler::instance);
-    if (msg == "small") sadFace(EyesSpriteControler::instance);
-    if (msg == "big") sadFace(EyesSpriteControler::instance2);
+    if (isExp) sadFaceFor(EyesSpriteControler::instance);
+    if (msg == "small") sadFaceFor(EyesSpriteControler::instance);
+    if (msg == "big") sadFaceFor(EyesSpriteControler::instance2);
     SoundManager::play(SoundName::wrongEffect);
     if (wrongExp) wrongExp->setActive(true);
     if (auto eyes = EyeController::instacne) eyes->BeAngry();
@@ -136,7 +145,7 @@ Task Draging::WrongEffect() {
     flyBack(floatjumpVal);
     co_await wait(0.3);
   }
-  setCollider(o, true);
+  setPieceCollider(o, true);
   if (changeSorting) {
     if (auto* r = o.get<SpriteRenderer>()) r->sortingOrder = initlsort;
   }

@@ -50,6 +50,7 @@ class Draging : public Behaviour {
   bool isExp = false;              // a wrong drop also turns the first face sad
 
  protected:
+  void awake() override;
   void update() override;
 
  private:

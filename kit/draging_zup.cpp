@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/engine.h"
+#include "platform/log.h"
 #include "platform/physics.h"
 #include "shell/utility.h"
 
@@ -16,6 +17,11 @@ BZ_REGISTER(Draging_Zup) {
   c.field("yMin", &Draging_Zup::yMin);
   c.field("yMax", &Draging_Zup::yMax);
   c.field("indicator", &Draging_Zup::indicator);
+}
+
+void Draging_Zup::awake() {
+  if (!obj().get<BoxCollider2D>())
+    log(obj().path() + ": Draging_Zup needs a BoxCollider2D on its object; it cannot be picked up");
 }
 
 void Draging_Zup::update() {

@@ -16,6 +16,7 @@ class Draging_Zup : public Behaviour {
   ObjRef indicator;
 
  protected:
+  void awake() override;
   void update() override;
 };
 

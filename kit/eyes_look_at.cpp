@@ -20,7 +20,7 @@ BZ_REGISTER(Eyes_LookAt) {
 }
 
 namespace {
-Vec3 moveTowards(Vec3 from, Vec3 to, float maxStep) {
+Vec3 lookTowards(Vec3 from, Vec3 to, float maxStep) {
   Vec3 d = to - from;
   float len = d.length();
   if (len <= maxStep || len == 0) return to;
@@ -53,7 +53,7 @@ void Eyes_LookAt::update() {
     if (len > clampValue) dir = dir * (clampValue / len);
     if (GotoDirection) {
       dir = lensOriginalPlace + dir;
-      o.setPosition(moveTowards(o.position(), dir, moveTowardMouseSpeed * dt));
+      o.setPosition(lookTowards(o.position(), dir, moveTowardMouseSpeed * dt));
       if (distance(o.position(), dir) < 0.0001f) GotoDirection = false;
     } else {
       o.setPosition(lensOriginalPlace + dir);
@@ -66,7 +66,7 @@ void Eyes_LookAt::update() {
       GotoDirection = true;
       _MouseUp = false;
     } else {
-      o.setPosition(moveTowards(o.position(), lensOriginalPlace, backToIntialSpeed * dt));
+      o.setPosition(lookTowards(o.position(), lensOriginalPlace, backToIntialSpeed * dt));
       if (distance(o.position(), lensOriginalPlace) < 0.0001f) {
         GotoDirection = true;
         _MouseUp = false;
