@@ -282,6 +282,40 @@ TEST(KitTweens, MoveTweenHelperRecordsItsStartAndPutsItBack) {
   EXPECT_NEAR(r.at("/MoverOnce").position().x, 0, 1e-4);
 }
 
+TEST(KitTweens, PianoMoveHelperStartsOnceAndIgnoresDisabling) {
+  KitRig r("props.json");
+  auto& mover = r.get<MoveTweenHelper_paino>("/MoverP");
+  r.until(0.5);
+  mover.setEnabled(false);
+  float x = r.at("/MoverP").position().x;
+  EXPECT_GT(x, -3);
+  r.until(1.1);
+  EXPECT_NEAR(r.at("/MoverP").position().x, 0, 1e-4);  // its move went on
+  r.at("/MoverP").setPosition({-4, -4, 0});
+  mover.setEnabled(true);
+  r.until(1.6);
+  EXPECT_EQ(r.at("/MoverP").position(), Vec3(-4, -4, 0));  // and does not start again
+}
+
+TEST(KitTweens, ShakerWobblesAfterItsDelaysAndSettles) {
+  KitRig r("props.json");
+  float rotMost = 0, scaleMost = 0;
+  while (r.engine.time() < 1.2) {
+    r.frames(1);
+    double t = r.engine.time();
+    float rot = std::fabs(r.at("/Shaker").rotation());
+    float sc = std::fabs(r.at("/Shaker").localScale().x - 1);
+    if (t < 0.28) EXPECT_EQ(rot, 0) << t;
+    if (t < 0.58) EXPECT_EQ(sc, 0) << t;
+    rotMost = std::max(rotMost, rot);
+    scaleMost = std::max(scaleMost, sc);
+  }
+  EXPECT_GT(rotMost, 4);
+  EXPECT_GT(scaleMost, 0.05);
+  EXPECT_NEAR(r.at("/Shaker").rotation(), 0, 1e-3);
+  EXPECT_NEAR(r.at("/Shaker").localScale().x, 1, 1e-3);
+}
+
 TEST(KitTweens, ScaleAndRotateHelpersUndoWhenDisabled) {
   KitRig r("props.json");
   r.until(1.1);
