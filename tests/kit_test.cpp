@@ -305,8 +305,12 @@ TEST(KitTweens, ShakerWobblesAfterItsDelaysAndSettles) {
     double t = r.engine.time();
     float rot = std::fabs(r.at("/Shaker").rotation());
     float sc = std::fabs(r.at("/Shaker").localScale().x - 1);
-    if (t < 0.28) EXPECT_EQ(rot, 0) << t;
-    if (t < 0.58) EXPECT_EQ(sc, 0) << t;
+    if (t < 0.28) {
+      EXPECT_EQ(rot, 0) << t;
+    }
+    if (t < 0.58) {
+      EXPECT_EQ(sc, 0) << t;
+    }
     rotMost = std::max(rotMost, rot);
     scaleMost = std::max(scaleMost, sc);
   }
