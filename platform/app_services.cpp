@@ -43,7 +43,7 @@ void setupServices(Engine& engine, const RunOptions& options) {
   Analytics& a = analytics();
   a.shutdown();
   if (options.headless) a.setDeterministicFrame(kAnalyticsCheckFrame);
-  if (options.analyticsFail) a.forceFailure("unavailable");
+  a.forceFailure(options.analyticsFail ? "unavailable" : "");  // "" clears a failure of an earlier run
   a.setOutputFile(options.analyticsFile);
   engine.onPhase(Phase::Input, [&engine] { analytics().pump(uint64_t(engine.frameCount())); });
   // Sound is ready before the first scene, so every clip the scenes name loads when they open.

@@ -487,7 +487,11 @@ std::string Engine::activateUnit(BuiltUnit& unit, const std::string& sceneName) 
   for (auto& r : active_->roots_) r->refreshHierarchy(true, false);
   emitEvent("scene", {{"name", sceneName}});
   for (auto& fn : sceneLoaded_) fn(*active_);
-  for (size_t i = 0; i < active_->roots_.size(); ++i) runHooksTree(active_->roots_[i].get());
+  // A hook may move a root away (dontDestroyOnLoad) or add one: walk a copy, by handle.
+  std::vector<ObjRef> roots;
+  for (auto& r : active_->roots_) roots.push_back(r.get());
+  for (auto& r : roots)
+    if (GameObject* o = r.get()) runHooksTree(o);
   return {};
 }
 

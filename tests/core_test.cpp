@@ -25,12 +25,14 @@ class Tracer : public Behaviour {
   std::function<void(Tracer&)> onAwake;
   ObjRef other;
   int hits = 0;
+  bool survive = false;  // moves its object to the survivors in awake
   void Hit() { ++hits; }
   void HitInt(int v) { hits += v; }
 
  protected:
   void awake() override {
     g_trace.push_back(tag + ":awake");
+    if (survive) Engine::current()->dontDestroyOnLoad(&obj());
     if (onAwake) onAwake(*this);
   }
   void onEnable() override { g_trace.push_back(tag + ":enable"); }
@@ -47,6 +49,7 @@ BZ_REGISTER(Tracer) {
   c.field("tag", &Tracer::tag);
   c.field("other", &Tracer::other);
   c.field("hits", &Tracer::hits);
+  c.field("survive", &Tracer::survive);
   c.op("Hit", &Tracer::Hit);
   c.op("HitInt", &Tracer::HitInt);
 }
@@ -176,6 +179,16 @@ TEST(Lifecycle, AwakeThatDeactivatesItsOwnObjectSkipsEnable) {
   o->setActive(true);
   EXPECT_EQ(f.take(), (std::vector<std::string>{"L:awake"}));
   EXPECT_FALSE(o->activeInHierarchy());
+}
+
+TEST(Lifecycle, ARootThatMovesToTheSurvivorsInAwakeDoesNotSkipTheNext) {
+  Fixture f(R"({"format": 1, "objects": [
+    {"name": "S", "behaviours": [{"class": "Tracer", "tag": "S", "survive": true}]},
+    {"name": "N", "behaviours": [{"class": "Tracer", "tag": "N"}]}]})");
+  EXPECT_EQ(f.take(), (std::vector<std::string>{"S:awake", "S:enable", "N:awake", "N:enable"}));
+  f.engine.loadSceneFileNow(writeTemp("next.json", R"({"format": 1, "objects": []})"));
+  EXPECT_NE(f.obj("/S"), nullptr);  // survived
+  EXPECT_EQ(f.obj("/N"), nullptr);
 }
 
 TEST(Lifecycle, UnloadDestroysAndMessagesReachEveryReceiver) {
