@@ -52,7 +52,7 @@ struct Placed {
 // --- scene against raw copies ------------------------------------------------------------
 
 void drawBench() {
-  constexpr int kW = 1920, kH = 1080, kSprites = 1000, kRounds = 7, kFramesPerRound = 10;
+  constexpr int kW = 1920, kH = 1080, kSprites = 1000, kPairs = 120;
   bz::rng().seed(7);
   std::vector<Placed> placed;
   for (int i = 0; i < kSprites; ++i)
@@ -104,15 +104,17 @@ void drawBench() {
     SDL_RenderFlush(raw);
   };
 
+  // Single frames, alternated so both sides see the same machine, and the fastest of each kept: on a
+  // shared machine the slow samples are other people's work.
   double bestScene = 1e9, bestRaw = 1e9;
-  for (int round = 0; round < kRounds; ++round) {
+  for (int i = 0; i < kPairs; ++i) {
     auto t0 = Clock::now();
-    for (int i = 0; i < kFramesPerRound; ++i) renderer.drawFrame();
+    renderer.drawFrame();
     auto t1 = Clock::now();
-    for (int i = 0; i < kFramesPerRound; ++i) drawRaw();
+    drawRaw();
     auto t2 = Clock::now();
-    bestScene = std::min(bestScene, seconds(t0, t1) / kFramesPerRound);
-    bestRaw = std::min(bestRaw, seconds(t1, t2) / kFramesPerRound);
+    bestScene = std::min(bestScene, seconds(t0, t1));
+    bestRaw = std::min(bestRaw, seconds(t1, t2));
   }
   if (renderer.stats().quads != kSprites)
     std::fprintf(stderr, "render_bench: the scene drew %d quads, not %d\n", renderer.stats().quads, kSprites);

@@ -147,8 +147,9 @@ std::vector<std::shared_ptr<const AtlasIndex>> atlasesForSceneFile(const std::st
 
 // --- pixels --------------------------------------------------------------------------
 
-namespace {
 constexpr int kLevels = 3;
+
+namespace {
 
 inline uint32_t alphaOf(uint32_t p) { return p >> 24; }
 
@@ -225,11 +226,16 @@ SDL_Surface* halfSize(SDL_Surface* src) {
   return dst;
 }
 
-// Decoded page levels, made on a worker thread.
+}  // namespace
+
+// Decoded page levels, made on a worker thread. Outside the anonymous namespace: the renderer's own
+// types hold it.
 struct PageLevels {
   SDL_Surface* level[kLevels] = {};
   std::string error;
 };
+
+namespace {
 
 PageLevels decodePage(const std::string& path) {
   PageLevels out;
@@ -913,8 +919,13 @@ struct Renderer::Impl {
     self.stats_.quads += int(items.size());
     if (software) {
       for (const Item& it : items) {
-        SDL_SetTextureColorMod(it.tex, it.color.r, it.color.g, it.color.b);
-        SDL_SetTextureAlphaMod(it.tex, it.color.a);
+        // Setting a modulation makes the software blitter choose its blit again: only on a change.
+        Uint8 r, g, b, a;
+        SDL_GetTextureColorMod(it.tex, &r, &g, &b);
+        SDL_GetTextureAlphaMod(it.tex, &a);
+        if (r != it.color.r || g != it.color.g || b != it.color.b)
+          SDL_SetTextureColorMod(it.tex, it.color.r, it.color.g, it.color.b);
+        if (a != it.color.a) SDL_SetTextureAlphaMod(it.tex, it.color.a);
         const SDL_FRect dst{it.cx - it.w / 2, it.cy - it.h / 2, it.w, it.h};
         const bool turned = std::fabs(std::remainder(it.angle, 360.f)) > 1e-3f;
         if (!turned && !it.flipX && !it.flipY) {
@@ -1068,8 +1079,6 @@ struct Renderer::Impl {
     SDL_GetRendererOutputSize(target, &sw, &sh);
     SDL_RenderSetClipRect(target, nullptr);
     SDL_SetRenderDrawBlendMode(target, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(target, 0, 0, 0, 255);
-    SDL_RenderClear(target);
 
     // The quads of every drawable, once per frame, in hand-in order.
     std::vector<WorldQuad> quads;
@@ -1115,6 +1124,21 @@ struct Renderer::Impl {
     const std::vector<MaskShape> masks = collectMasks();
     std::stable_sort(cams.begin(), cams.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
 
+    // Black outside the viewports; a first camera that covers the screen clears it with its own
+    // background instead, which saves a pass over every pixel.
+    bool cleared = false;
+    auto covers = [&](const Rect& vp) {
+      return vp.x <= 0 && vp.y <= 0 && vp.x + vp.w >= 1 && vp.y + vp.h >= 1;
+    };
+    if (!cams.empty() && covers(cams.front()->viewport)) {
+      const SDL_Color bg = toColor(cams.front()->background);
+      SDL_SetRenderDrawColor(target, bg.r, bg.g, bg.b, 255);
+      cleared = true;
+    } else {
+      SDL_SetRenderDrawColor(target, 0, 0, 0, 255);
+    }
+    SDL_RenderClear(target);
+
     std::vector<Item> items;
     for (Camera* cam : cams) {
       const Rect& vp = cam->viewport;
@@ -1126,9 +1150,13 @@ struct Renderer::Impl {
       const SDL_Rect clip{x0, y0, x1 - x0, y1 - y0};
       SDL_RenderSetClipRect(target, &clip);
       SDL_SetRenderDrawBlendMode(target, SDL_BLENDMODE_NONE);
-      const SDL_Color bg = toColor(cam->background);
-      SDL_SetRenderDrawColor(target, bg.r, bg.g, bg.b, 255);
-      SDL_RenderFillRect(target, &clip);
+      if (cleared) {
+        cleared = false;  // only the first camera's fill is done already
+      } else {
+        const SDL_Color bg = toColor(cam->background);
+        SDL_SetRenderDrawColor(target, bg.r, bg.g, bg.b, 255);
+        SDL_RenderFillRect(target, &clip);
+      }
       items.clear();
       project(quads, *cam, view, clip, masks, items);
       std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
