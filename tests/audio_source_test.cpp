@@ -1,6 +1,7 @@
 #include "platform/audio_source.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -339,7 +340,7 @@ TEST(AudioSourceScene, ClipListsNameEachEntryTheSameWay) {
 }
 
 TEST(AudioSourceScene, HeadlessRunPrintsAudioEventsAndPlayingProperties) {
-  std::string script = testing::TempDir() + "audio_source_run.txt";
+  std::string script = testing::TempDir() + std::to_string(getpid()) + "-audio_source_run.txt";
   {
     std::ofstream out(script);
     out << "expect /Horn playing true\n"

@@ -3,6 +3,7 @@
 #include "platform/input.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -84,7 +85,7 @@ const char* kCameraScene = R"({"format": 1, "objects": [
 ]})";
 
 std::string writeTemp(const std::string& name, const std::string& text) {
-  std::string path = testing::TempDir() + name;
+  std::string path = testing::TempDir() + std::to_string(getpid()) + "-" + name;  // ctest runs cases in parallel
   FILE* f = std::fopen(path.c_str(), "w");
   std::fputs(text.c_str(), f);
   std::fclose(f);

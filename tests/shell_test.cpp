@@ -1,6 +1,7 @@
 // The application shell: the sound service's pool and stop rules, the press test and argument
 // choice of touch buttons, scene changes with analytics and the scene-set rule, store links.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -143,7 +144,7 @@ const char* kSoundScene = R"({"format": 1, "objects": [
 ]})";
 
 std::string writeTemp(const std::string& name, const std::string& text) {
-  std::string path = testing::TempDir() + name;
+  std::string path = testing::TempDir() + std::to_string(getpid()) + "-" + name;  // ctest runs cases in parallel
   FILE* f = std::fopen(path.c_str(), "w");
   std::fputs(text.c_str(), f);
   std::fclose(f);
@@ -252,7 +253,7 @@ TEST(ShellSound, FirstServiceWinsAcrossReloads) {
   SoundRig rig;
   SoundManager* first = SoundManager::get();
   AudioRef* firstRef = AudioRef::instance.get();
-  std::string path = testing::TempDir() + "shell_sound.json";
+  std::string path = testing::TempDir() + std::to_string(getpid()) + "-shell_sound.json";
   for (int i = 0; i < 2; ++i) {
     rig.engine.frame();
     ASSERT_EQ(rig.engine.loadSceneFileNow(path), "");
