@@ -1,0 +1,24 @@
+#include "menus/about_panel.h"
+
+#include "platform/app_services.h"
+#include "shell/links.h"
+
+namespace bz {
+
+BZ_REGISTER(AboutPanel) {
+  c.field("panels", &AboutPanel::panels);
+  c.op("Language", &AboutPanel::Language);
+  c.op("RatesUs_Click", &AboutPanel::RatesUs_Click);
+}
+
+void AboutPanel::onEnable() {
+  for (ObjRef& p : panels)
+    if (p) p->setActive(false);
+  if (!panels.empty() && panels.front()) panels.front()->setActive(true);
+}
+
+void AboutPanel::Language(int value) { settings().setInt("language", value); }
+
+void AboutPanel::RatesUs_Click() { openStoreLink(); }
+
+}  // namespace bz

@@ -1,0 +1,42 @@
+// Screen fitting. The scenes are laid out for 16:9; MultiRez (on the main camera) picks the
+// orthographic size from the band of the screen's ratio, rounded to hundredths, and puts corner
+// anchors (home buttons, say) at viewport points. Screens of ratio 1.9 or wider get the black
+// layer, and their anchors are placed inside the centred 16:9 part of the view.
+//
+//   ratio   <1.3  [1.3,1.4)  [1.4,1.5]  (1.5,1.6]  (1.6,1.7)  [1.7,1.8)  [1.8,1.9)  >=1.9
+//   size     4.7     4.8        4.2        4.0        3.8        3.6        3.5      3.6
+#pragma once
+
+#include "platform/math.h"
+#include "platform/registry.h"
+
+namespace bz {
+
+class Camera;
+
+// The screen's ratio in hundredths (width / height, single precision, halves to even): 178 on 16:9.
+int screenRatioHundredths(int width, int height);
+// The orthographic size of a ratio band.
+float bandOrthographicSize(int ratioHundredths);
+// The centred 16:9 viewport of a width x height screen (wider than the screen when it is narrower).
+Rect centred16by9Viewport(int width, int height);
+
+class MultiRez : public Behaviour {
+  BZ_BEHAVIOUR(MultiRez, Behaviour)
+ public:
+  ObjRef blackLayer;
+  ObjRef left_topcorner, right_topcorner, left_bottomcorner, right_bottomcorner;
+  Vec3 left_top_corner_value{0, 1, 10}, right_top_corner_value{1, 1, 10};
+  Vec3 left_bottom_corner_value{0, 0, 10}, right_bottom_corner_value{1, 0, 10};
+
+ protected:
+  void start() override;
+
+  // The band and the anchors; `beforeWide` runs first on wide screens.
+  void adapt(const std::function<void()>& beforeWide = {});
+};
+
+// Places `anchor` at the main camera's world point of `value` (z: distance in front of the camera).
+void placeAtViewport(Camera& cam, const ObjRef& anchor, Vec3 value);
+
+}  // namespace bz
