@@ -23,6 +23,7 @@
 #include "shell/function_caller.h"
 #include "shell/loadscene.h"
 #include "shell/mainmenuclick.h"
+#include "shell/scene_flow.h"
 #include "shell/swipe_bg_in.h"
 
 namespace bz {
@@ -648,19 +649,29 @@ TEST(CheckPlayAnim, PlaysTheEntryAnimationOnceAfterTheSwipeIn) {
 }
 
 TEST(SelectionScreen, AGameThatIsNotThereAnswersWithTheWrongSoundAndStays) {
+  // Games arrive one by one: take a page whose scene is not there yet.
+  const char* games[] = {"train", "truck", "cart", "toys",     "shapes", "clock",    "feeding", "birds",
+                         "boat",  "box",   "sea",  "treasure", "fruits", "balloons", "piano",   "lullabies"};
   AppRig app;
+  int page = -1;
+  for (int i = 0; i < 16 && page < 0; ++i)
+    if (!sceneExists(games[i])) page = i;
+  if (page < 0) GTEST_SKIP() << "every game scene is there";
+  const std::string game = games[page];
   app.script("open Selection screen\ntap /Home/StartFigure\nwait 1.1\n");
+  app.engine->findPath("/Games/View")->get<PageView>()->goToPage(page, false);
   app.clear();
-  app.script("tap /Games/View/Content/train/Play\nwait 0.3\n");
+  app.script("tap /Games/View/Content/" + game + "/Play\nwait 0.3\n");
+  ASSERT_NE(app.engine->activeScene(), nullptr);
   EXPECT_EQ(app.engine->activeScene()->name(), "Selection screen");
   int logs = 0;
   bool wrong = false;
   for (auto& h : app.heard) {
-    if (h.event == "log" && h.fields["text"].get<std::string>().find("\"train\"") != std::string::npos)
+    if (h.event == "log" && h.fields["text"].get<std::string>().find("\"" + game + "\"") != std::string::npos)
       ++logs;
     if (h.event == "sound" && h.fields["name"] == "wrongEffect") wrong = true;
   }
-  EXPECT_EQ(logs, 1);
+  EXPECT_EQ(logs, 1) << game;
   EXPECT_TRUE(wrong);
   EXPECT_FALSE(FunctionCaller::isFromGamePlay);
   EXPECT_FLOAT_EQ(app.engine->findPath("/Main Camera")->position().y, -9.6f);
