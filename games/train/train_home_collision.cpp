@@ -68,8 +68,12 @@ Task TrainHomeCollision::DelayWork(ObjRef item) {
   const Vec3 at = anim ? anim->position() : obj().position();
   pos = {at.x + val, kRowHeight, at.z};
   val += kRowStep;
-  if (item) tweens().jump(item.get(), pos, 0.5f, 1, 0.5f);
+  TweenHandle landing;
+  if (item) landing = tweens().jump(item.get(), pos, 0.5f, 1, 0.5f);
   co_await wait(0.5);
+  // The wait can end in the frame before the hop's last step: land it, or the bounce below would
+  // centre on a point short of the row (and above it).
+  landing.complete();
   if (item) {
     item->setParent(obj().parent(), true);
     if (anim && !anim->activeInHierarchy()) {
