@@ -18,6 +18,7 @@
 #include "platform/input.h"
 #include "platform/log.h"
 #include "platform/page_view.h"
+#include "platform/physics.h"
 #include "platform/registry.h"
 #include "platform/ui.h"
 #include "shell/function_caller.h"
@@ -675,6 +676,31 @@ TEST(SelectionScreen, AGameThatIsNotThereAnswersWithTheWrongSoundAndStays) {
   EXPECT_TRUE(wrong);
   EXPECT_FALSE(FunctionCaller::isFromGamePlay);
   EXPECT_FLOAT_EQ(app.engine->findPath("/Main Camera")->position().y, -9.6f);
+}
+
+TEST(SelectionScreen, EveryButtonIsAtLeastTwentyMillimetresWide) {
+  // 20 mm on a 10-inch 1920x1080 screen is about 170 px: 1.7 world units at the default camera.
+  AppRig app;
+  for (const char* scene :
+       {"Selection screen", "2Selection screen", "bimzelSelection", "bimzelSelection 1", "Mini Games"}) {
+    ASSERT_EQ(app.engine->loadSceneNow(scene), "") << scene;
+    app.engine->instantiate("Canvas");
+    int buttons = 0;
+    std::function<void(GameObject*)> walk = [&](GameObject* o) {
+      const bool tappable = o->getBehaviour("ButtonClicked") || o->getBehaviour("Loadscene") ||
+                            o->getBehaviour("soundBtn") || o->getBehaviour("mainmenuclick");
+      auto* box = o->get<BoxCollider2D>();
+      if (tappable && box) {
+        ++buttons;
+        Vec3 s = o->lossyScale();
+        EXPECT_GE(std::min(box->size.x * std::fabs(s.x), box->size.y * std::fabs(s.y)), 1.7f - 1e-4f)
+            << scene << ": " << o->path();
+      }
+      for (auto& c : o->children()) walk(c.get());
+    };
+    for (GameObject* r : app.engine->roots()) walk(r);
+    EXPECT_GT(buttons, 10) << scene;
+  }
 }
 
 }  // namespace bz
