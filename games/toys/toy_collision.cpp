@@ -78,6 +78,9 @@ Task ToyCollision::NextTurn(ObjRef piece) {
   }
   co_await wait(0.25);
   if (piece) {
+    // The hop ends on this very frame: a tween left running would carry on after the piece is
+    // dealt again, and pull it back into the box.
+    tweens().kill(piece.get());
     piece->setActive(false);
     toysSetTakeable(piece.get(), true);
     toysSetOrder(piece.get(), kPieceOrder);
