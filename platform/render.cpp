@@ -2,6 +2,10 @@
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
+#include <dlfcn.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -71,7 +75,8 @@ std::shared_ptr<const AtlasIndex> parseAtlas(const std::string& path, std::strin
     error = "\"sprites\" must be an object of name: {page, x, y, w, h, ppu}";
     return nullptr;
   }
-  for (auto& [name, s] : j["sprites"].items()) {
+  for (auto& [name, entry] : j["sprites"].items()) {
+    const nlohmann::json& s = entry;  // clang 14 cannot capture a structured binding
     AtlasSprite a;
     bool ok = s.is_object();
     auto num = [&](const char* k, int& out) {
@@ -228,6 +233,164 @@ SDL_Surface* halfSize(SDL_Surface* src) {
 
 }  // namespace
 
+// --- page files ----------------------------------------------------------------------
+// Decoding the pages is most of the window's start. zlib's inflate is the slow part of reading a PNG;
+// libdeflate (Debian's libdeflate0) inflates a whole page about five times faster here, so when the
+// machine has it, the 8-bit RGBA pages the art pipeline writes are read by the code below. The
+// library is opened with dlopen, which keeps it optional: anything else (another PNG kind, a damaged
+// file, no libdeflate) goes through SDL_image.
+
+namespace {
+
+struct Inflater {
+  using Alloc = void* (*)();
+  using Zlib = int (*)(void*, const void*, size_t, void*, size_t, size_t*);
+  using Free = void (*)(void*);
+  Alloc alloc = nullptr;
+  Zlib zlib = nullptr;
+  Free release = nullptr;
+};
+
+const Inflater& inflater() {
+  static const Inflater lib = [] {
+    Inflater i;
+    void* h = dlopen("libdeflate.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (!h) return i;
+    i.alloc = reinterpret_cast<Inflater::Alloc>(dlsym(h, "libdeflate_alloc_decompressor"));
+    i.zlib = reinterpret_cast<Inflater::Zlib>(dlsym(h, "libdeflate_zlib_decompress"));
+    i.release = reinterpret_cast<Inflater::Free>(dlsym(h, "libdeflate_free_decompressor"));
+    if (!i.alloc || !i.zlib || !i.release) i = {};
+    return i;
+  }();
+  return lib;
+}
+
+inline uint32_t bigEndian32(const uint8_t* p) {
+  return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+}
+
+// Undoes one row's PNG filter (4 bytes per pixel); `prev` is the row above, null for the first.
+bool unfilterRow(uint8_t kind, const uint8_t* src, const uint8_t* prev, uint8_t* row, size_t n) {
+  switch (kind) {
+    case 0:
+      std::memcpy(row, src, n);
+      return true;
+    case 1:
+      for (size_t i = 0; i < 4; ++i) row[i] = src[i];
+      for (size_t i = 4; i < n; ++i) row[i] = uint8_t(src[i] + row[i - 4]);
+      return true;
+    case 2:
+      if (!prev) return unfilterRow(0, src, prev, row, n);
+      for (size_t i = 0; i < n; ++i) row[i] = uint8_t(src[i] + prev[i]);
+      return true;
+    case 3:
+      for (size_t i = 0; i < n; ++i) {
+        const unsigned left = i >= 4 ? row[i - 4] : 0, up = prev ? prev[i] : 0;
+        row[i] = uint8_t(src[i] + ((left + up) >> 1));
+      }
+      return true;
+    case 4: {
+      if (!prev) return unfilterRow(1, src, prev, row, n);
+#if defined(__SSE2__)
+      // Four channels at once in 16-bit lanes; ties go to left, then up, then up-left, as PNG says.
+      const __m128i zero = _mm_setzero_si128(), low = _mm_set1_epi16(0xff);
+      __m128i a = zero, b = zero;
+      auto load4 = [](const uint8_t* p) {
+        int v;
+        std::memcpy(&v, p, 4);
+        return _mm_cvtsi32_si128(v);
+      };
+      for (size_t i = 0; i + 4 <= n; i += 4) {
+        const __m128i c = b;
+        b = _mm_unpacklo_epi8(load4(prev + i), zero);
+        __m128i d = _mm_unpacklo_epi8(load4(src + i), zero);
+        __m128i pa = _mm_sub_epi16(b, c), pb = _mm_sub_epi16(a, c);
+        __m128i pc = _mm_add_epi16(pa, pb);
+        pa = _mm_max_epi16(pa, _mm_sub_epi16(zero, pa));
+        pb = _mm_max_epi16(pb, _mm_sub_epi16(zero, pb));
+        pc = _mm_max_epi16(pc, _mm_sub_epi16(zero, pc));
+        const __m128i least = _mm_min_epi16(pc, _mm_min_epi16(pa, pb));
+        const __m128i isA = _mm_cmpeq_epi16(least, pa), isB = _mm_cmpeq_epi16(least, pb);
+        const __m128i bOrC = _mm_or_si128(_mm_and_si128(isB, b), _mm_andnot_si128(isB, c));
+        d = _mm_and_si128(_mm_add_epi16(d, _mm_or_si128(_mm_and_si128(isA, a), _mm_andnot_si128(isA, bOrC))),
+                          low);
+        const int v = _mm_cvtsi128_si32(_mm_packus_epi16(d, d));
+        std::memcpy(row + i, &v, 4);
+        a = d;
+      }
+#else
+      for (size_t i = 0; i < n; ++i) {
+        const int a = i >= 4 ? row[i - 4] : 0, b = prev[i], c = i >= 4 ? prev[i - 4] : 0;
+        const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+        row[i] = uint8_t(src[i] + ((pa <= pb && pa <= pc) ? a : pb <= pc ? b : c));
+      }
+#endif
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+// An 8-bit RGBA, non-interlaced PNG through libdeflate, as ABGR8888 (bytes R, G, B, A); nullptr for
+// anything else.
+SDL_Surface* readPngWithLibdeflate(const std::string& path) {
+  const Inflater& z = inflater();
+  if (!z.alloc || SDL_BYTEORDER != SDL_LIL_ENDIAN) return nullptr;
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) return nullptr;
+  std::vector<uint8_t> file(size_t(in.tellg()));
+  in.seekg(0);
+  if (!in.read(reinterpret_cast<char*>(file.data()), std::streamsize(file.size()))) return nullptr;
+  static const uint8_t kSignature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
+  if (file.size() < 8 || std::memcmp(file.data(), kSignature, 8) != 0) return nullptr;
+  uint32_t w = 0, h = 0;
+  std::vector<uint8_t> packed;
+  for (size_t pos = 8; pos + 12 <= file.size();) {
+    const uint32_t len = bigEndian32(&file[pos]);
+    if (len > file.size() - pos - 12) return nullptr;
+    const uint8_t* type = &file[pos + 4];
+    const uint8_t* data = &file[pos + 8];
+    if (std::memcmp(type, "IHDR", 4) == 0) {
+      if (len < 13 || data[8] != 8 || data[9] != 6 || data[10] || data[11] || data[12]) return nullptr;
+      w = bigEndian32(data), h = bigEndian32(data + 4);
+    } else if (std::memcmp(type, "IDAT", 4) == 0) {
+      packed.insert(packed.end(), data, data + len);
+    } else if (std::memcmp(type, "IEND", 4) == 0) {
+      break;
+    }
+    pos += 12 + size_t(len);
+  }
+  if (w == 0 || h == 0 || w > 16384 || h > 16384) return nullptr;
+  const size_t stride = size_t(w) * 4;
+  std::vector<uint8_t> rows(size_t(h) * (stride + 1));
+  void* d = z.alloc();
+  if (!d) return nullptr;
+  size_t got = 0;
+  const int rc = z.zlib(d, packed.data(), packed.size(), rows.data(), rows.size(), &got);
+  z.release(d);
+  if (rc != 0 || got != rows.size()) return nullptr;
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, int(w), int(h), 32, SDL_PIXELFORMAT_ABGR8888);
+  if (!s) return nullptr;
+  uint8_t* out = static_cast<uint8_t*>(s->pixels);
+  for (uint32_t y = 0; y < h; ++y) {
+    const uint8_t* src = &rows[size_t(y) * (stride + 1)];
+    uint8_t* row = out + size_t(y) * s->pitch;
+    if (!unfilterRow(src[0], src + 1, y ? row - s->pitch : nullptr, row, stride)) {
+      SDL_FreeSurface(s);
+      return nullptr;
+    }
+  }
+  return s;
+}
+
+}  // namespace
+
+SDL_Surface* readAtlasPage(const std::string& path) {
+  if (SDL_Surface* s = readPngWithLibdeflate(path)) return s;
+  return IMG_Load(path.c_str());
+}
+
 // Decoded page levels, made on a worker thread. Outside the anonymous namespace: the renderer's own
 // types hold it.
 struct PageLevels {
@@ -239,7 +402,7 @@ namespace {
 
 PageLevels decodePage(const std::string& path) {
   PageLevels out;
-  SDL_Surface* raw = IMG_Load(path.c_str());
+  SDL_Surface* raw = readAtlasPage(path);
   if (!raw) {
     out.error = IMG_GetError();
     return out;

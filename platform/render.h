@@ -75,6 +75,10 @@ std::shared_ptr<const AtlasIndex> atlasIndex(const std::string& jsonPath, bool r
 std::vector<std::shared_ptr<const AtlasIndex>> atlasesForSceneFile(const std::string& sceneFile,
                                                                    const std::string& contentDir = "");
 
+// An atlas page file as a surface: ABGR8888 from the fast path, else as SDL_image gives it. nullptr,
+// with SDL's error set, when the file cannot be read. Thread-safe.
+SDL_Surface* readAtlasPage(const std::string& path);
+
 // Starts decoding the pages of the atlas at `jsonPath` on worker threads, so that a renderer attached
 // later in this process finds them ready (the window calls it before it opens).
 void prefetchAtlasPages(const std::string& jsonPath);

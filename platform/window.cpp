@@ -88,6 +88,8 @@ SDL_Renderer* createRenderer(SDL_Window* window, std::string& described) {
                   " cores)";
     }
   }
+  // Without this SDL would first open a hidden GL window to judge the driver (about 0.1 s).
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_Renderer* r = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
   if (r && described.empty()) described = "software";
   return r;

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -285,6 +286,33 @@ TEST(RenderAssets, AnAbsentOrBrokenAtlasIsOneLineNotOnePerSprite) {
     EXPECT_EQ(logs.lines.size(), 1u) << logs.all();
     EXPECT_EQ(logs.count(c.want), 1) << logs.all();
     EXPECT_EQ(logs.count((dir / "content" / "atlas" / "atlas.json").string()), 1) << "names the file";
+  }
+}
+
+// The fast page reader must give exactly SDL_image's pixels, for every PNG row filter the pages use.
+TEST(RenderAssets, PagesReadExactlyAsSdlImageReadsThem) {
+  std::vector<std::string> pages = {renderFixture("atlas/atlas0.png")};
+  const fs::path content = BIMZEL_BUILD_DIR "/content/atlas";
+  std::error_code ec;
+  for (auto& e : fs::directory_iterator(content, ec))
+    if (e.path().extension() == ".png") pages.push_back(e.path().string());
+  for (const std::string& page : pages) {
+    SCOPED_TRACE(page);
+    SDL_Surface* got = readAtlasPage(page);
+    SDL_Surface* raw = IMG_Load(page.c_str());
+    ASSERT_TRUE(got && raw);
+    SDL_Surface* want = SDL_ConvertSurfaceFormat(raw, got->format->format, 0);
+    ASSERT_EQ(got->w, want->w);
+    ASSERT_EQ(got->h, want->h);
+    long differing = 0;
+    for (int y = 0; y < got->h; ++y)
+      differing +=
+          std::memcmp(static_cast<uint8_t*>(got->pixels) + size_t(y) * got->pitch,
+                      static_cast<uint8_t*>(want->pixels) + size_t(y) * want->pitch, size_t(got->w) * 4) != 0;
+    EXPECT_EQ(differing, 0) << "rows differ";
+    SDL_FreeSurface(got);
+    SDL_FreeSurface(raw);
+    SDL_FreeSurface(want);
   }
 }
 
