@@ -9,14 +9,16 @@
 
 namespace bz {
 
+// The tables are never destroyed: objects (and engines kept in statics) may outlive any
+// static destructor order.
 SlotTable<GameObject>& objectTable() {
-  static SlotTable<GameObject> t;
-  return t;
+  static auto* t = new SlotTable<GameObject>;
+  return *t;
 }
 
 SlotTable<Behaviour>& behaviourTable() {
-  static SlotTable<Behaviour> t;
-  return t;
+  static auto* t = new SlotTable<Behaviour>;
+  return *t;
 }
 
 namespace {
