@@ -1,6 +1,7 @@
 #include "games/piano/touch_controller.h"
 
 #include "games/piano/piano_touch.h"
+#include "platform/physics.h"
 #include "platform/random.h"
 
 namespace bz {
