@@ -339,7 +339,9 @@ SDL_Surface* readPngWithLibdeflate(const std::string& path) {
   if (!z.alloc || SDL_BYTEORDER != SDL_LIL_ENDIAN) return nullptr;
   std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) return nullptr;
-  std::vector<uint8_t> file(size_t(in.tellg()));
+  const std::streamoff size = in.tellg();
+  if (size <= 0 || size > (std::streamoff(1) << 30)) return nullptr;
+  std::vector<uint8_t> file(size_t(size), 0);
   in.seekg(0);
   if (!in.read(reinterpret_cast<char*>(file.data()), std::streamsize(file.size()))) return nullptr;
   static const uint8_t kSignature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
@@ -361,7 +363,7 @@ SDL_Surface* readPngWithLibdeflate(const std::string& path) {
     }
     pos += 12 + size_t(len);
   }
-  if (w == 0 || h == 0 || w > 16384 || h > 16384) return nullptr;
+  if (w == 0 || h == 0 || w > 8192 || h > 8192) return nullptr;
   const size_t stride = size_t(w) * 4;
   std::vector<uint8_t> rows(size_t(h) * (stride + 1));
   void* d = z.alloc();

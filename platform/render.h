@@ -7,11 +7,12 @@
 // Atlases. content/atlas/atlas.json ({"format": 1, "pages": [...], "sprites": {name: {page, x, y,
 // w, h, ppu}}}, straight-alpha PNG pages beside it) is read when the service starts. A scene file
 // that has an atlas/ folder beside it (test fixtures) adds that atlas when the scene is loaded;
-// the content atlas wins for a name both have. Page textures are made when a target is attached:
-// for the window before its first frame, headless at the first screenshot; nothing is read from
-// disk while frames run. At load every page gets its colour bled into fully transparent texels
-// (the pipeline leaves them black, which linear filtering would smear into dark edges) and two
-// half-size levels, used when a sprite is drawn at half its size or less.
+// the content atlas wins for a name both have. The window has every page decoded (on worker threads,
+// started before it opens: prefetchAtlasPages) and made a texture before its first frame, so nothing
+// is read from disk while frames run; headless runs decode only the pages a screenshot shows, when
+// it is taken. At load every page gets its colour bled into fully transparent texels (the pipeline
+// leaves them black, which linear filtering would smear into dark edges) and two half-size levels,
+// used when a sprite is drawn at half its size or less.
 //
 // A drawn frame: the screen is cleared to black; each enabled camera of an active object, in
 // increasing depth, fills its viewport with its background (black bars stay outside it) and draws

@@ -257,13 +257,19 @@ TEST(RenderAssets, MissingSpriteIsReportedOnceWithFileLineObjectAndField) {
 }
 
 TEST(RenderAssets, AnAbsentOrBrokenAtlasIsOneLineNotOnePerSprite) {
+  const char* kThree =
+      R"({"format": 1, "pages": ["atlas0.png"], "sprites": {"a": {"page": 0, "x": 0, "y": 0, "w": 4, "h": 4},
+         "b": {"page": 0, "x": 4, "y": 0, "w": 4, "h": 4}, "c": {"page": 0, "x": 8, "y": 0, "w": 4, "h": 4}}})";
   struct Case {
     const char* name;
     const char* atlasText;  // nullptr: no atlas file
+    const char* pageBytes;  // nullptr: no page file
     const char* want;
   } cases[] = {
-      {"absent", nullptr, "no sprite atlas at "},
-      {"broken", "{\"format\": 1, \"pages\": [", "not valid JSON"},
+      {"absent", nullptr, nullptr, "no sprite atlas at "},
+      {"broken", "{\"format\": 1, \"pages\": [", nullptr, "not valid JSON"},
+      {"page missing", kThree, nullptr, "atlas0.png not read"},
+      {"page damaged", kThree, "\x89PNG\r\n\x1a\n this is not an image", "atlas0.png not read"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -271,6 +277,7 @@ TEST(RenderAssets, AnAbsentOrBrokenAtlasIsOneLineNotOnePerSprite) {
     fs::remove_all(dir);
     fs::create_directories(dir / "content" / "atlas");
     if (c.atlasText) std::ofstream(dir / "content" / "atlas" / "atlas.json") << c.atlasText;
+    if (c.pageBytes) std::ofstream(dir / "content" / "atlas" / "atlas0.png") << c.pageBytes;
     const fs::path sceneFile = dir / "three.json";
     std::ofstream(sceneFile) << R"({"format": 1, "objects": [
       {"name": "A", "behaviours": [{"class": "SpriteRenderer", "sprite": "a"}]},
