@@ -7,9 +7,12 @@ namespace bz {
 
 BZ_REGISTER(AboutPanel) {
   c.field("panels", &AboutPanel::panels);
+  c.staticField("linksOpened", &AboutPanel::linksOpened);
   c.op("Language", &AboutPanel::Language);
   c.op("RatesUs_Click", &AboutPanel::RatesUs_Click);
 }
+
+int AboutPanel::linksOpened = 0;
 
 void AboutPanel::onEnable() {
   for (ObjRef& p : panels)
@@ -19,6 +22,9 @@ void AboutPanel::onEnable() {
 
 void AboutPanel::Language(int value) { settings().setInt("language", value); }
 
-void AboutPanel::RatesUs_Click() { openStoreLink(); }
+void AboutPanel::RatesUs_Click() {
+  ++linksOpened;
+  openStoreLink();
+}
 
 }  // namespace bz

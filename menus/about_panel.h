@@ -11,6 +11,7 @@ class AboutPanel : public Behaviour {
   BZ_BEHAVIOUR(AboutPanel, Behaviour)
  public:
   std::vector<ObjRef> panels;  // pages; the first shows at every opening
+  static int linksOpened;      // in this run (the monkey runs read it)
 
   // Stores the language; shown texts follow at their next activation.
   void Language(int value);

@@ -20,6 +20,7 @@ BZ_REGISTER(AdditionParentalPanel) {
   c.field("_AllValues", &AdditionParentalPanel::_AllValues);
   c.field("_panel2", &AdditionParentalPanel::_panel2);
   c.field("answer", &AdditionParentalPanel::answer);
+  c.staticField("rightAnswers", &AdditionParentalPanel::rightAnswers);
   c.op("CheckAnswer", &AdditionParentalPanel::CheckAnswer);
   c.op("DeativeObj", &AdditionParentalPanel::DeativeObj);
 }
@@ -29,6 +30,8 @@ BZ_REGISTER(ClickParental) {
   c.field("SendMessageToTraget", &ClickParental::SendMessageToTraget);
   c.field("IntParameter", &ClickParental::IntParameter);
 }
+
+int AdditionParentalPanel::rightAnswers = 0;
 
 namespace {
 
@@ -85,6 +88,7 @@ Task AdditionParentalPanel::result(bool right) {
     co_await wait(0.14);
   }
   if (right) {
+    ++rightAnswers;
     co_await wait(0.08);
     if (activeObject) activeObject->setActive(true);
   } else {

@@ -25,6 +25,7 @@ class AdditionParentalPanel : public Behaviour {
   ObjRef _panel2;                  // closed with the gate (optional)
 
   int answer = 0;
+  static int rightAnswers;  // in this run (the monkey runs read it)
 
   void CheckAnswer(int val);
   void DeativeObj(GameObject* o);

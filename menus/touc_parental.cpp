@@ -16,7 +16,10 @@ BZ_REGISTER(ToucParental) {
   c.field("_timer", &ToucParental::_timer);
   c.field("checkfingure1", &ToucParental::checkfingure1);
   c.field("checkfingure2", &ToucParental::checkfingure2);
+  c.staticField("opened", &ToucParental::opened);
 }
+
+int ToucParental::opened = 0;
 
 namespace {
 
@@ -81,6 +84,7 @@ void ToucParental::update() {
   if (!(checkfingure1 && checkfingure2)) return;
   _timer -= float(Engine::current()->deltaTime());
   if (_timer >= 1) return;
+  ++opened;
   if (panelParents) panelParents->setActive(true);
   touParShow(obj1, normalSprite);
   touParShow(obj2, normalSprite);

@@ -20,6 +20,8 @@ class ToucParental : public Behaviour {
   bool checkfingure1 = false;
   bool checkfingure2 = false;
 
+  static int opened;  // openings in this run (the monkey runs read it)
+
  protected:
   void onEnable() override;
   void update() override;
