@@ -1,4 +1,5 @@
-// A wagon slot: takes a held item of its kind and seats it on its wagon; refuses any other.
+// A wagon slot: takes an item of its kind brought onto it and seats it on its wagon; marks any
+// other item as refused (the item shows the wrong drop when the finger lifts).
 //
 // A taken item hops onto `positonJump` (0.5 s), drops behind the wagon's side (sorting order 14)
 // and becomes a child of the wagon; 0.2 s later it joins the items on the train (ObjCol) and the
@@ -28,8 +29,8 @@ class trainCollision : public Behaviour {
   std::string msg;        // the kind of item the slot takes (a piece's msg)
   bool ismoving = false;  // from taking an item until it is seated
   ObjRef positonJump;     // where a taken item hops to
-  std::vector<Ref<trainCollision>>
-      checkIsAnim;  // the slots that must be done seating before the train leaves
+  // The slots that must be done seating before the train leaves (all of the train's).
+  std::vector<Ref<trainCollision>> checkIsAnim;
 
   static int val;                       // items taken since the train last left the loading stop
   static std::vector<ObjRef> ObjCol;    // the items on the train

@@ -1,5 +1,5 @@
-// A station home: takes the held item of its kind off the train and sets it down beside the
-// station's figure, then sends the train on; refuses any other item.
+// A station home: takes the item of its kind brought to it off the train and sets it down beside
+// the station's figure, then sends the train on; marks any other item as refused.
 //
 // Any item tried here leaves the train's list (trainCollision::ObjCol), taken or not. A taken
 // item hops to the next place of the row beside `anim` (the first at the figure's X, each next
