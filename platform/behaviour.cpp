@@ -42,6 +42,9 @@ void Behaviour::runAwake() {
 
 void Behaviour::runEnable() {
   enabledHookRan_ = true;
+  // Switched on by a press or another behaviour's update: its first update() comes next
+  // frame, so a button shown under a finger does not see that finger landing.
+  if (Engine* e = Engine::current(); e && e->inBehaviourPhases()) quietFrame_ = e->frameCount();
   if (Engine* e = Engine::current()) e->guarded(this, "onEnable", [this] { onEnable(); });
 }
 

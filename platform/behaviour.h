@@ -110,6 +110,7 @@ class Behaviour {
   bool started_ = false;
   bool enabledHookRan_ = false;  // onEnable ran and onDisable has not: enabled and active
   bool dying_ = false;           // its object was marked for destruction
+  int64_t quietFrame_ = -1;      // enabled during this frame's input or update: no update() yet
   Id id_;
   GameObject* object_ = nullptr;
 };

@@ -170,12 +170,13 @@ void Engine::frame() {
     }
   }
 
+  inBehaviourPhases_ = true;
   runPhase(Phase::Pointer);
 
   size_t n = live_.size();  // behaviours added during update wait for the next frame
   for (size_t i = 0; i < n; ++i) {
     Behaviour* b = live_[i];
-    if (!b->started_ || !b->enabledHookRan_ || b->dying_) continue;
+    if (!b->started_ || !b->enabledHookRan_ || b->dying_ || b->quietFrame_ == frame_) continue;
     try {
       b->update();
     } catch (const std::exception& e) {
@@ -183,6 +184,7 @@ void Engine::frame() {
     }
   }
 
+  inBehaviourPhases_ = false;
   scheduler_.run(time_, frame_);
   runPhase(Phase::Tweens);
   runPhase(Phase::Animation);

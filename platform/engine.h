@@ -102,6 +102,8 @@ class Engine {
   // Set when a load from a behaviour failed, for the runner's exit status.
   bool hadSceneError() const { return hadSceneError_; }
   bool hadCrash() const { return hadCrash_; }
+  // True from the Pointer phase to the end of the update loop of a frame.
+  bool inBehaviourPhases() const { return inBehaviourPhases_; }
   void noteCrash() { hadCrash_ = true; }
 
   // --- services and phases ---------------------------------------------------
@@ -177,6 +179,7 @@ class Engine {
   bool hadSceneError_ = false;
   bool hadCrash_ = false;
   bool inFrame_ = false;
+  bool inBehaviourPhases_ = false;
   std::map<std::type_index, std::unique_ptr<Service>> services_;
   std::vector<std::type_index> serviceOrder_;
   std::map<Phase, std::vector<std::function<void()>>> phases_;

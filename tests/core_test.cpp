@@ -137,6 +137,15 @@ TEST(Lifecycle, OrderTable) {
          f.tracer("/A")->onUpdate = [](Tracer& t) { t.obj().findChild("C")->destroy(); };
        },
        V{"A:update", "C:disable", "C:destroy"}},
+      {"A re-enables C in its update: C's first update is next frame (no double press)",
+       [](Fixture& f) {
+         f.tracer("/A/C")->setEnabled(false);
+         f.tracer("/A")->onUpdate = [](Tracer& t) {
+           t.obj().findChild("C")->get<Tracer>()->setEnabled(true);
+           t.onUpdate = nullptr;
+         };
+       },
+       V{"C:disable", "A:update", "C:enable"}},
       {"A activates B in its update: B wakes inside the call, starts next frame",
        [](Fixture& f) {
          f.tracer("/A")->onUpdate = [](Tracer& t) {
