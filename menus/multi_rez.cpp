@@ -62,10 +62,13 @@ void MultiRez::adapt(const std::function<void()>& beforeWide) {
     return;
   }
   const Rect kept = cam->viewport;
+  // The bands are for a scene drawn at size 3.6 on 16:9; a scene authored at another size keeps
+  // its proportions (the authored size is read once, before any band changed it).
+  if (designScale_ <= 0) designScale_ = cam->orthographicSize > 0 ? cam->orthographicSize / kBandDesignSize : 1;
   const int r = screenRatioHundredths(e->screenWidth(), e->screenHeight());
   if (r >= 190 && beforeWide) beforeWide();
-  cam->orthographicSize = bandOrthographicSize(r);
-  if (r < 130) cam->obj().setPosition({0.65f, 0, -10});
+  cam->orthographicSize = bandOrthographicSize(r) * designScale_;
+  if (r < 130) cam->obj().setPosition({0.65f * designScale_, 0, -10});
   if (r >= 190) {
     if (blackLayer) blackLayer->setActive(true);
     if (auto* own = obj().get<Camera>())

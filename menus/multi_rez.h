@@ -5,6 +5,10 @@
 //
 //   ratio   <1.3  [1.3,1.4)  [1.4,1.5]  (1.5,1.6]  (1.6,1.7)  [1.7,1.8)  [1.8,1.9)  >=1.9
 //   size     4.7     4.8        4.2        4.0        3.8        3.6        3.5      3.6
+//
+// Those sizes are for a scene authored at size 3.6; one authored at another size gets them scaled
+// by its size / 3.6 (our scenes are drawn at 5.4: 7.2 on 4:3, 5.4 on 16:9), so the view keeps the
+// same width of the world from 4:3 to 16:9.
 #pragma once
 
 #include "platform/math.h"
@@ -34,7 +38,12 @@ class MultiRez : public Behaviour {
 
   // The band and the anchors; `beforeWide` runs first on wide screens.
   void adapt(const std::function<void()>& beforeWide = {});
+
+ private:
+  float designScale_ = 0;
 };
+
+inline constexpr float kBandDesignSize = 3.6f;
 
 // Places `anchor` at the main camera's world point of `value` (z: distance in front of the camera).
 void placeAtViewport(Camera& cam, const ObjRef& anchor, Vec3 value);
