@@ -402,7 +402,20 @@ struct PageLevels {
 
 namespace {
 
+PageLevels decodePageLevels(const std::string& path);
+
+// Runs on worker threads: whatever goes wrong comes back as the page's error.
 PageLevels decodePage(const std::string& path) {
+  try {
+    return decodePageLevels(path);
+  } catch (const std::exception& e) {
+    PageLevels out;
+    out.error = e.what();
+    return out;
+  }
+}
+
+PageLevels decodePageLevels(const std::string& path) {
   PageLevels out;
   SDL_Surface* raw = readAtlasPage(path);
   if (!raw) {
