@@ -5,6 +5,7 @@
 #include "games/piano/game_controller.h"
 #include "games/piano/play_sound_paino.h"
 #include "kit/autoplay.h"
+#include "kit/level_clear.h"
 #include "kit/level_clear_p.h"
 #include "platform/physics.h"
 #include "platform/random.h"
@@ -16,7 +17,8 @@ void lullabySolverWalk(GameObject* o, std::vector<GameObject*>& buttons, GameObj
   if (!o->activeInHierarchy()) return;
   if (auto* b = o->get<PianoController>(); b && b->checkscene) buttons.push_back(o);
   if (auto* prop = o->get<PlaySound_Paino>();
-      prop && prop->obj && prop->obj->getInChildren<LevelClear_p>(true))
+      prop && prop->obj &&
+      (prop->obj->getInChildren<LevelClear_p>(true) || prop->obj->getInChildren<LevelClear>(true)))
     star = o;
   for (auto& c : o->children()) lullabySolverWalk(c.get(), buttons, star);
 }
@@ -61,7 +63,7 @@ class LullabiesSolver : public Solver {
       }
       default:
         if (!star) {
-          waiting_ = "a PlaySound_Paino prop that shows the reward (a LevelClear_p)";
+          waiting_ = "a PlaySound_Paino prop that shows the reward (a LevelClear or LevelClear_p)";
           return false;
         }
         waiting_ = "the reward of " + star->path();

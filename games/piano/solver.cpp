@@ -6,6 +6,7 @@
 #include "games/piano/piano_controller.h"
 #include "games/piano/play_sound_paino.h"
 #include "kit/autoplay.h"
+#include "kit/level_clear.h"
 #include "kit/level_clear_p.h"
 #include "platform/camera.h"
 #include "platform/input.h"
@@ -20,7 +21,8 @@ void pianoSolverWalk(GameObject* o, std::vector<GameObject*>& tiles, std::vector
   if (o->compareTag("tile")) tiles.push_back(o);
   if (o->get<PianoController>()) buttons.push_back(o);
   if (auto* prop = o->get<PlaySound_Paino>();
-      prop && prop->obj && prop->obj->getInChildren<LevelClear_p>(true))
+      prop && prop->obj &&
+      (prop->obj->getInChildren<LevelClear_p>(true) || prop->obj->getInChildren<LevelClear>(true)))
     star = o;
   for (auto& c : o->children()) pianoSolverWalk(c.get(), tiles, buttons, star);
 }
@@ -56,7 +58,7 @@ class PianoSolver : public Solver {
     }
     if (played_ >= phrases_) {
       if (!star) {
-        waiting_ = "a PlaySound_Paino prop that shows the reward (a LevelClear_p)";
+        waiting_ = "a PlaySound_Paino prop that shows the reward (a LevelClear or LevelClear_p)";
         return false;
       }
       waiting_ = "the reward of " + star->path();
