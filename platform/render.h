@@ -14,7 +14,7 @@
 // leaves them black, which linear filtering would smear into dark edges) and two half-size levels,
 // used when a sprite is drawn at half its size or less.
 //
-// A drawn frame: the screen is cleared to black; each enabled camera of an active object, in
+// A drawn frame: black outside the cameras' viewports; each enabled camera of an active object, in
 // increasing depth, fills its viewport with its background (black bars stay outside it) and draws
 // the quads of every Drawable of an active object, sorted by (sortingLayer, sortingOrder, then the
 // order of hand-in: components in creation order, each component's quads in its order). Consecutive
@@ -23,9 +23,10 @@
 // canvases (ui.h) in increasing sortingOrder, each drawing its tree in child order.
 //
 // Masks (sprite.h). A quad that asks for a mask is cut on the CPU, in sprite space: for every
-// texel of its sprite (at the level it is drawn with) the texel's world position is looked up in
-// each mask's sprite (bilinear alpha, a quarter-step ramp above the cutoff for a smooth edge), and
-// the texel's alpha is multiplied by the coverage (inside) or by one minus it (outside). The result
+// texel of its sprite (at the level it is drawn with, or at the drawn size when that is larger, so
+// the cut stays sharp) the texel's world position is looked up in each mask's sprite (bilinear
+// alpha, a quarter-step ramp above the cutoff for a smooth edge), and the texel's alpha is
+// multiplied by the coverage (inside) or by one minus it (outside). The result
 // is an ordinary straight-alpha texture drawn in the quad's place, cached until the quad or a mask
 // moves. The software renderer has no custom blend modes, and reading GPU targets back costs more
 // than this does for the few masked sprites a scene has, so one CPU path serves the window and
