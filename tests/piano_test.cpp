@@ -61,11 +61,11 @@ TEST(PianoKeyboard, NotesStartInTheFrameOfTheTouch) {
   ASSERT_EQ(e.loadSceneNow("piano"), "");
   for (int i = 0; i < 5; ++i) e.frame();
   PianoEvents ev(e);
-  pianoTouch(e, 0, RawTouch::Down, {-7.2f, -3});
-  pianoTouch(e, 1, RawTouch::Down, {-2.4f, -3});
+  pianoTouch(e, 0, RawTouch::Down, {-6.3f, -3});
+  pianoTouch(e, 1, RawTouch::Down, {-2.1f, -3});
   e.frame();
   const int64_t landed = e.frameCount();
-  pianoTouch(e, 0, RawTouch::Move, {-4.0f, -3});
+  pianoTouch(e, 0, RawTouch::Move, {-3.5f, -3});
   e.frame();
   const int64_t slid = e.frameCount();
   using A = std::vector<std::pair<int64_t, std::string>>;
