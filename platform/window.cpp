@@ -127,13 +127,25 @@ class Window {
     Engine engine(cfg);
     prefetchAtlasPages(engine.contentPath("atlas/atlas.json"));
 
+    // Only X11 to try: SDL would probe Wayland too, whose library prints its own complaint.
+    if (!std::getenv("WAYLAND_DISPLAY") && !std::getenv("SDL_VIDEODRIVER"))
+      SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0 || noDisplay()) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       std::fprintf(stderr,
                    "bimzel: no display to open a window on (%s); to run without one, use --headless\n",
                    SDL_GetError());
+      return 1;
+    }
+    if (noDisplay()) {
+      const char* x = std::getenv("DISPLAY");
+      const char* w = std::getenv("WAYLAND_DISPLAY");
+      std::fprintf(stderr,
+                   "bimzel: cannot reach the display (DISPLAY=%s, WAYLAND_DISPLAY=%s); to run without one, "
+                   "use --headless\n",
+                   x ? x : "", w ? w : "");
       return 1;
     }
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;

@@ -425,10 +425,14 @@ TEST(RenderWindow, DrawsTheSceneUnderXvfbAndQuits) {
 }
 
 TEST(RenderWindow, WithoutADisplayItSaysToUseHeadless) {
-  ShellRun r = runShell("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " BIMZEL_BUILD_DIR "/bimzel");
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.output.find("--headless"), std::string::npos) << r.output;
-  EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << "one line:\n" << r.output;
+  for (const char* env : {"-u DISPLAY", "DISPLAY=:97"}) {  // none set, or one nobody serves
+    SCOPED_TRACE(env);
+    ShellRun r = runShell(std::string("env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER ") + env +
+                          " " BIMZEL_BUILD_DIR "/bimzel");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.output.find("--headless"), std::string::npos) << r.output;
+    EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << "one line:\n" << r.output;
+  }
 }
 
 }  // namespace
