@@ -48,6 +48,7 @@ void registerProperty(const std::string& name, std::function<std::optional<json>
 
 const char* usageText() {
   return "usage: bimzel [--fullscreen]                 play in a window\n"
+         "       (F11 toggles full screen; hold Escape for 3 s to quit, or close the window)\n"
          "       bimzel --headless [OPTIONS] [SCRIPT]  run without a window (SCRIPT: file or -)\n"
          "options:\n"
          "  --seed N           seed of the random source (1)\n"

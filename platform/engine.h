@@ -9,8 +9,8 @@
 //   6. sequences      due timed calls, then due timed sequences
 //   7. Tweens, 8. Animation, 9. Physics (+ trigger and contact hooks), 10. Audio
 //   11. end of frame  destroys, then a requested direct scene load
-// Drawing is separate (Engine::draw), done by the window each frame and by the headless
-// runner only when a screenshot asks for it.
+// Drawing is separate (the Renderer service's drawFrame()), done by the window each frame and
+// by the headless runner only when a screenshot asks for it.
 #pragma once
 
 #include <functional>
