@@ -9,6 +9,7 @@
 
 #include "games/piano/button_clicked_paino.h"
 #include "games/piano/game_controller.h"
+#include "games/piano/multi_touch.h"
 #include "games/piano/piano_controller.h"
 #include "games/piano/touch_controller.h"
 #include "platform/animation.h"
@@ -106,6 +107,33 @@ TEST(PianoKeyboard, CharacterValueRedrawnOnlyForAnotherTile) {
       EXPECT_EQ(tc->valAnim, 0);
     }
   }
+}
+
+// Only shows effects: the tile a finger lands on and every other tile it slides over; lifting
+// hides nothing and the start tile stays the one it landed on.
+TEST(PianoKeyboard, MultiTouchShowsEffectsAndHidesNone) {
+  Engine e(pianoConfig());
+  ASSERT_EQ(e.loadSceneFileNow(kPianoFixtures + "multi.json"), "");
+  e.frame();
+  auto* mt = e.findPath("/Keys")->get<multiTouch>();
+  auto fx = [&](const char* tile) { return e.findPath(std::string("/Keys/") + tile + "/Fx")->activeSelf(); };
+  pianoTouch(e, 1, RawTouch::Down, {3, 0});  // no effect object: nothing to show
+  pianoTouch(e, 0, RawTouch::Down, {-3, 0});
+  e.frame();
+  EXPECT_TRUE(fx("A"));
+  EXPECT_EQ(mt->TouchTile1.get(), e.findPath("/Keys/A"));
+  EXPECT_EQ(mt->TouchTile2.get(), e.findPath("/Keys/Bare"));
+  pianoTouch(e, 0, RawTouch::Move, {-1, 0});
+  e.frame();
+  pianoTouch(e, 0, RawTouch::Move, {1, 0});
+  e.frame();
+  pianoTouch(e, 0, RawTouch::Up, {1, 0});
+  pianoTouch(e, 1, RawTouch::Up, {3, 0});
+  e.frame();
+  EXPECT_TRUE(fx("A") && fx("B") && fx("C"));
+  EXPECT_EQ(mt->TouchTile1.get(), e.findPath("/Keys/A"));
+  mt->DisableTile(e.findPath("/Keys/C"), false);
+  EXPECT_FALSE(e.findPath("/Keys/C")->activeSelf());
 }
 
 TEST(PianoKeyboard, TileWithoutTilesControllerPlaysNothingButTakesTheSlot) {
