@@ -7,6 +7,7 @@
 #include "kit/draging.h"
 #include "kit/eyes_sprite_controler.h"
 #include "platform/log.h"
+#include "platform/physics.h"
 #include "platform/random.h"
 #include "platform/tween.h"
 #include "shell/sound_manager.h"
