@@ -208,6 +208,29 @@ TEST(MenusAdditionGate, OnlyTheFirstTapCountsAndASilentButtonSendsNothing) {
   EXPECT_FALSE(rig.gate->activeSelf());
 }
 
+// --- the grown-ups' corner ------------------------------------------------------------------
+
+TEST(MenusGrownUps, RightAnswerLeadsToTheStorePageAndAWrongOneBackToTheChildsScreen) {
+  for (bool right : {true, false}) {
+    Engine engine(menusConfig());
+    ASSERT_EQ(engine.loadSceneFileNow(kMenusFixtures + "/grownups.json"), "");
+    engine.findPath("/GrownUps/Panel")->setActive(true);
+    engine.findPath("/GrownUps/Panel/Main")->setActive(false);
+    GameObject* gate = engine.findPath("/GrownUps/AddGate");
+    gate->setActive(true);
+    auto* panel = gate->get<AdditionParentalPanel>();
+    panel->CheckAnswer(right ? panel->answer : panel->answer % 10 + 1);
+    menusFrames(engine, 60);
+    EXPECT_FALSE(gate->activeSelf());
+    EXPECT_FALSE(engine.findPath("/GrownUps/Panel")->activeSelf()) << right;
+    EXPECT_EQ(engine.findPath("/GrownUps/Rate")->activeSelf(), right);
+    if (!right) continue;
+    const int before = AboutPanel::linksOpened;
+    engine.findPath("/GrownUps/Rate")->get<AboutPanel>()->RatesUs_Click();
+    EXPECT_EQ(AboutPanel::linksOpened, before + 1);
+  }
+}
+
 // --- screen fitting -------------------------------------------------------------------------
 
 TEST(MenusScreenFit, RatioRoundsToHundredthsHalfToEvenAndPicksItsBand) {
