@@ -185,13 +185,14 @@ void bleedColour(uint32_t* px, int w, int h) {
 }
 
 // 2^24 / n for the alpha sums of four texels, so that weighted means need no division per texel.
+// Never destroyed: page decoders on worker threads may still read it while the process exits.
 const std::vector<uint64_t>& reciprocals() {
-  static const std::vector<uint64_t> table = [] {
-    std::vector<uint64_t> t(4 * 255 + 1, 0);
-    for (size_t n = 1; n < t.size(); ++n) t[n] = (uint64_t(1) << 24) / n;
+  static const auto* table = [] {
+    auto* t = new std::vector<uint64_t>(4 * 255 + 1, 0);
+    for (size_t n = 1; n < t->size(); ++n) (*t)[n] = (uint64_t(1) << 24) / n;
     return t;
   }();
-  return table;
+  return *table;
 }
 
 // Half-size level: alpha is the mean; colour the alpha-weighted mean (the plain mean where all four
@@ -1363,6 +1364,15 @@ struct Renderer::Impl {
     return true;
   }
 };
+
+void dropAtlasPrefetch() {
+  std::map<std::string, std::shared_future<PageLevels>> jobs;
+  {
+    std::lock_guard lock(g_prefetchMutex);
+    jobs.swap(g_prefetched);
+  }
+  for (auto& [path, job] : jobs) job.wait();
+}
 
 void prefetchAtlasPages(const std::string& jsonPath) {
   auto atlas = atlasIndex(jsonPath, false);

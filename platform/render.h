@@ -84,6 +84,8 @@ SDL_Surface* readAtlasPage(const std::string& path);
 // Starts decoding the pages of the atlas at `jsonPath` on worker threads, so that a renderer attached
 // later in this process finds them ready (the window calls it before it opens).
 void prefetchAtlasPages(const std::string& jsonPath);
+// Waits for the pages still decoding and drops them (a window run that ends before drawing).
+void dropAtlasPrefetch();
 
 // Marks a sprite name that a scene file asked for and the atlas lacks (logged where it was read), so
 // that drawing does not report it a second time.

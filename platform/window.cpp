@@ -126,6 +126,10 @@ class Window {
     rng().seed(cfg.seed);
     Engine engine(cfg);
     prefetchAtlasPages(engine.contentPath("atlas/atlas.json"));
+    // Whatever way this run ends, no page decoder may outlive it.
+    struct PrefetchDrop {
+      ~PrefetchDrop() { dropAtlasPrefetch(); }
+    } prefetchDrop;
 
     // Only X11 to try: SDL would probe Wayland too, whose library prints its own complaint.
     if (!std::getenv("WAYLAND_DISPLAY") && !std::getenv("SDL_VIDEODRIVER"))
