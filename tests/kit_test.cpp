@@ -2,6 +2,8 @@
 // the level-clear overlays, and the kit scene played headless (wrong drops, level clears,
 // autoplay). Drag-and-drop rules that a script reaches are in tests/scripts/kit_*.txt.
 #include <gtest/gtest.h>
+
+#include "tests/app_run.h"
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -97,43 +99,8 @@ struct KitRig {
 
 // --- headless runs of the app ----------------------------------------------------------------
 
-struct AppRun {
-  int status = -1;
-  std::string out;
-  std::vector<json> events;
-
-  // The first event of `kind` for which `pred` holds, or null.
-  const json* find(const std::string& kind, const std::function<bool(const json&)>& pred = nullptr) const {
-    for (auto& e : events)
-      if (e.value("event", "") == kind && (!pred || pred(e))) return &e;
-    return nullptr;
-  }
-};
-
-AppRun runApp(const std::string& args, const std::string& script) {
-  std::string path;
-  if (!script.empty()) {
-    path = testing::TempDir() + "kit_script_" + std::to_string(getpid()) + ".txt";
-    std::ofstream(path) << script;
-  }
-  std::string cmd =
-      std::string(BIMZEL_BUILD_DIR) + "/bimzel --headless " + args + " " + path + " 2>/dev/null";
-  AppRun r;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  while (fgets(buf, sizeof buf, p)) {
-    r.out += buf;
-    try {
-      r.events.push_back(json::parse(buf));
-    } catch (...) {
-    }
-  }
-  int st = pclose(p);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  if (!path.empty()) std::remove(path.c_str());
-  return r;
-}
+using test::AppRun;
+using test::runApp;
 
 // A scene the game loaded, or one it asked for that is not there yet (logged by name).
 const json* loadOf(const AppRun& r, const std::string& name) {

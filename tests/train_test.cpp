@@ -2,6 +2,8 @@
 // turn's end and its deals, the leapfrogging background (on a short fixture line), and the real
 // scene headless: horns per trip, replays and deals by seed.
 #include <gtest/gtest.h>
+
+#include "tests/app_run.h"
 #include <unistd.h>
 
 #include <cmath>
@@ -368,33 +370,8 @@ TEST(TrainScene, EachSeedDealsFromTheListsAndSomeSeedsDealOtherItems) {
 
 // --- headless runs of the app ----------------------------------------------------------------
 
-struct AppRun {
-  int status = -1;
-  std::string out;
-  std::vector<json> events;
-};
-
-AppRun runApp(const std::string& args, const std::string& script) {
-  std::string path = testing::TempDir() + "train_script_" + std::to_string(getpid()) + ".txt";
-  std::ofstream(path) << script;
-  std::string cmd =
-      std::string(BIMZEL_BUILD_DIR) + "/bimzel --headless " + args + " " + path + " 2>/dev/null";
-  AppRun r;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  while (fgets(buf, sizeof buf, p)) {
-    r.out += buf;
-    try {
-      r.events.push_back(json::parse(buf));
-    } catch (...) {
-    }
-  }
-  int st = pclose(p);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  std::remove(path.c_str());
-  return r;
-}
+using test::AppRun;
+using test::runApp;
 
 TEST(TrainScene, TheEntryHornsOnceAndEveryLaterTripAtItsStart) {
   AppRun r = runApp("--scene train", "autoplay 180\n");
