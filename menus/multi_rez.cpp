@@ -19,6 +19,7 @@ BZ_REGISTER(MultiRez) {
   c.field("right_top_corner_value", &MultiRez::right_top_corner_value);
   c.field("left_bottom_corner_value", &MultiRez::left_bottom_corner_value);
   c.field("right_bottom_corner_value", &MultiRez::right_bottom_corner_value);
+  c.field("bandSizes", &MultiRez::bandSizes);
 }
 
 int screenRatioHundredths(int width, int height) {
@@ -28,15 +29,20 @@ int screenRatioHundredths(int width, int height) {
   return int(std::nearbyint(q * 100.0f));
 }
 
+int ratioBand(int r) {
+  if (r < 130) return 0;
+  if (r < 140) return 1;
+  if (r <= 150) return 2;
+  if (r <= 160) return 3;
+  if (r < 170) return 4;
+  if (r < 180) return 5;
+  if (r < 190) return 6;
+  return 7;
+}
+
 float bandOrthographicSize(int r) {
-  if (r < 130) return 4.7f;
-  if (r < 140) return 4.8f;
-  if (r <= 150) return 4.2f;
-  if (r <= 160) return 4.0f;
-  if (r < 170) return 3.8f;
-  if (r < 180) return 3.6f;
-  if (r < 190) return 3.5f;
-  return 3.6f;
+  static constexpr float kSizes[kRatioBands] = {4.7f, 4.8f, 4.2f, 4.0f, 3.8f, 3.6f, 3.5f, 3.6f};
+  return kSizes[ratioBand(r)];
 }
 
 Rect centred16by9Viewport(int width, int height) {
@@ -67,8 +73,15 @@ void MultiRez::adapt(const std::function<void()>& beforeWide) {
   if (designScale_ <= 0) designScale_ = cam->orthographicSize > 0 ? cam->orthographicSize / kBandDesignSize : 1;
   const int r = screenRatioHundredths(e->screenWidth(), e->screenHeight());
   if (r >= 190 && beforeWide) beforeWide();
-  cam->orthographicSize = bandOrthographicSize(r) * designScale_;
-  if (r < 130) cam->obj().setPosition({0.65f * designScale_, 0, -10});
+  if (bandSizes.empty()) {
+    cam->orthographicSize = bandOrthographicSize(r) * designScale_;
+    if (r < 130) cam->obj().setPosition({0.65f * designScale_, 0, -10});
+  } else if (bandSizes.size() == size_t(kRatioBands)) {
+    cam->orthographicSize = bandSizes[size_t(ratioBand(r))];
+  } else {
+    log(className() + " on " + obj().path() + ": bandSizes wants " + std::to_string(kRatioBands) +
+        " sizes, has " + std::to_string(bandSizes.size()) + "; the camera keeps its size");
+  }
   if (r >= 190) {
     if (blackLayer) blackLayer->setActive(true);
     if (auto* own = obj().get<Camera>())

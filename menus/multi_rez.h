@@ -8,8 +8,12 @@
 //
 // Those sizes are for a scene authored at size 3.6; one authored at another size gets them scaled
 // by its size / 3.6 (our scenes are drawn at 5.4: 7.2 on 4:3, 5.4 on 16:9), so the view keeps the
-// same width of the world from 4:3 to 16:9.
+// same width of the world from 4:3 to 16:9. A scene laid out to fit every ratio at its own size
+// (the selection screens, whose views sit 9.6 apart and must not show each other) gives its own
+// `bandSizes`: one size per band, in the table's order.
 #pragma once
+
+#include <vector>
 
 #include "platform/math.h"
 #include "platform/registry.h"
@@ -20,8 +24,10 @@ class Camera;
 
 // The screen's ratio in hundredths (width / height, single precision, halves to even): 178 on 16:9.
 int screenRatioHundredths(int width, int height);
-// The orthographic size of a ratio band.
+// The band of a ratio, 0 to 7 from the narrowest, and its orthographic size.
+int ratioBand(int ratioHundredths);
 float bandOrthographicSize(int ratioHundredths);
+inline constexpr int kRatioBands = 8;
 // The centred 16:9 viewport of a width x height screen (wider than the screen when it is narrower).
 Rect centred16by9Viewport(int width, int height);
 
@@ -32,6 +38,7 @@ class MultiRez : public Behaviour {
   ObjRef left_topcorner, right_topcorner, left_bottomcorner, right_bottomcorner;
   Vec3 left_top_corner_value{0, 1, 10}, right_top_corner_value{1, 1, 10};
   Vec3 left_bottom_corner_value{0, 0, 10}, right_bottom_corner_value{1, 0, 10};
+  std::vector<float> bandSizes;  // empty: the table above, scaled by the authored size
 
  protected:
   void start() override;

@@ -159,10 +159,14 @@ TEST(Media, AtlasHasTheSpritesTheScreensNeed) {
   for (const char* n : {"btn_home", "btn_back", "btn_play", "btn_gear", "logo", "logo_ar", "logo_ur", "bg_sky",
                         "bg_night", "star", "eye_white", "pupil", "train_engine", "emoji_apple", "emoji_pizza"})
     EXPECT_TRUE(sprites.contains(n)) << n;
-  // a full background is 19.2 x 10.8 world units whatever resolution it is stored at
-  const auto& bg = sprites.at("bg_sky");
-  EXPECT_NEAR(bg.at("w").get<double>() / bg.at("ppu").get<double>(), 19.2, 0.05);
-  EXPECT_NEAR(bg.at("h").get<double>() / bg.at("ppu").get<double>(), 10.8, 0.05);
+  // A full background, whatever resolution it is stored at, covers the view of a 4:3 screen (19.2 x
+  // 14.4 world units) and of a 5:4 one (17.6 x 14.1, its centre moved 0.975 to the right).
+  for (const auto& [name, bg] : sprites.items()) {
+    if (name.rfind("bg_", 0) != 0) continue;
+    const double ppu = bg.at("ppu").get<double>();
+    EXPECT_GE(bg.at("w").get<double>() / ppu, 2 * (0.975 + 8.8) - 0.05) << name;
+    EXPECT_GE(bg.at("h").get<double>() / ppu, 14.4 - 0.05) << name;
+  }
 }
 
 TEST(Media, EveryEffectHasAClipAndAMeasuredLength) {

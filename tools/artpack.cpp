@@ -612,7 +612,11 @@ int cmd_intro(const fs::path& out, const fs::path& index, const fs::path& bg_svg
               const fs::path& star_svg, const fs::path& sparkle_svg, const fs::path& cloud_svg) {
   constexpr int W = 1280, H = 720, fps = 30, frames = 120;  // 4 s
   Svg bg(bg_svg), logo(logo_svg), star(star_svg), sparkle(sparkle_svg), cloud(cloud_svg);
-  cairo_surface_t* bg_s = bg.surface(W, H);
+  // Backgrounds are 1920x1080 pictures, some with margins around them for narrow screens: the
+  // clip shows the picture itself.
+  const double bg_scale = W / 1920.0;
+  cairo_surface_t* bg_s = bg.surface(static_cast<int>(bg.w * bg_scale), static_cast<int>(bg.h * bg_scale));
+  const double bg_x = -(bg.w - 1920) / 2 * bg_scale, bg_y = -(bg.h - 1080) / 2 * bg_scale;
   const double logo_w = 760, logo_h = logo_w * logo.h / logo.w;
   cairo_surface_t* logo_s = logo.surface(static_cast<int>(logo_w), static_cast<int>(logo_h));
   cairo_surface_t* star_s = star.surface(120, static_cast<int>(120 * star.h / star.w));
@@ -636,7 +640,7 @@ int cmd_intro(const fs::path& out, const fs::path& index, const fs::path& bg_svg
   for (int f = 0; f < frames; ++f) {
     const double t = static_cast<double>(f) / fps;
     cairo_t* cr = cairo_create(frame);
-    cairo_set_source_surface(cr, bg_s, 0, 0);
+    cairo_set_source_surface(cr, bg_s, bg_x, bg_y);
     cairo_paint(cr);
     // drifting clouds
     paint_centered(cr, cloud_s, 260 + 30 * t, 250, 0.8, 0.8, 0, 0.95);
