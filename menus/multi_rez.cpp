@@ -60,6 +60,11 @@ void placeAtViewport(Camera& cam, const ObjRef& anchor, Vec3 value) {
 
 void MultiRez::start() { adapt(); }
 
+void MultiRez::update() {
+  Engine* e = Engine::current();
+  if (adaptedW_ && e && (e->screenWidth() != adaptedW_ || e->screenHeight() != adaptedH_)) readapt();
+}
+
 void MultiRez::adapt(const std::function<void()>& beforeWide) {
   Camera* cam = Camera::main();
   Engine* e = Engine::current();
@@ -71,11 +76,23 @@ void MultiRez::adapt(const std::function<void()>& beforeWide) {
   // The bands are for a scene drawn at size 3.6 on 16:9; a scene authored at another size keeps
   // its proportions (the authored size is read once, before any band changed it).
   if (designScale_ <= 0) designScale_ = cam->orthographicSize > 0 ? cam->orthographicSize / kBandDesignSize : 1;
+  adaptedW_ = e->screenWidth();
+  adaptedH_ = e->screenHeight();
   const int r = screenRatioHundredths(e->screenWidth(), e->screenHeight());
+  if (shiftedX_ != 0) {  // an earlier adaptation moved the camera for a narrow screen
+    Vec3 p = cam->obj().position();
+    cam->obj().setPosition({p.x - shiftedX_, p.y, p.z});
+    shiftedX_ = 0;
+  }
+  if (blackLayer && r < 190) blackLayer->setActive(false);
   if (r >= 190 && beforeWide) beforeWide();
   if (bandSizes.empty()) {
     cam->orthographicSize = bandOrthographicSize(r) * designScale_;
-    if (r < 130) cam->obj().setPosition({0.65f * designScale_, 0, -10});
+    if (r < 130) {
+      const float x0 = cam->obj().position().x;
+      cam->obj().setPosition({0.65f * designScale_, 0, -10});
+      shiftedX_ = cam->obj().position().x - x0;
+    }
   } else if (bandSizes.size() == size_t(kRatioBands)) {
     cam->orthographicSize = bandSizes[size_t(ratioBand(r))];
   } else {

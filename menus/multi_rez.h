@@ -11,6 +11,9 @@
 // same width of the world from 4:3 to 16:9. A scene laid out to fit every ratio at its own size
 // (the selection screens, whose views sit 9.6 apart and must not show each other) gives its own
 // `bandSizes`: one size per band, in the table's order.
+//
+// A desktop window can change its shape while a scene is open (resized, F11): MultiRez then
+// adapts again to the new screen, undoing its own earlier steps first.
 #pragma once
 
 #include <vector>
@@ -42,12 +45,17 @@ class MultiRez : public Behaviour {
 
  protected:
   void start() override;
+  void update() override;
 
   // The band and the anchors; `beforeWide` runs first on wide screens.
   void adapt(const std::function<void()>& beforeWide = {});
+  // Run again when the screen's size changed since the last adaptation.
+  virtual void readapt() { adapt(); }
 
  private:
   float designScale_ = 0;
+  float shiftedX_ = 0;             // the narrow band's camera move, undone before adapting again
+  int adaptedW_ = 0, adaptedH_ = 0;  // the screen of the last adaptation
 };
 
 inline constexpr float kBandDesignSize = 3.6f;

@@ -11,8 +11,12 @@ BZ_REGISTER(MultiRez_paino) {
   c.field("lefthome", &MultiRez_paino::lefthome);
 }
 
-void MultiRez_paino::onEnable() {
+void MultiRez_paino::fit() {
   // The window and headless runs never sleep: nothing to keep awake here.
+  if (canvasObj1 && authoredMatch1_ < 0) authoredMatch1_ = canvasObj1->matchWidthOrHeight;
+  if (canvasObj2 && authoredMatch2_ < 0) authoredMatch2_ = canvasObj2->matchWidthOrHeight;
+  if (canvasObj1 && authoredMatch1_ >= 0) canvasObj1->matchWidthOrHeight = authoredMatch1_;
+  if (canvasObj2 && authoredMatch2_ >= 0) canvasObj2->matchWidthOrHeight = authoredMatch2_;
   adapt([this] {
     if (canvasObj1) canvasObj1->matchWidthOrHeight = 1;
     if (canvasObj2) canvasObj2->matchWidthOrHeight = 1;

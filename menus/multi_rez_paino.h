@@ -16,7 +16,12 @@ class MultiRez_paino : public MultiRez {
 
  protected:
   void start() override {}
-  void onEnable() override;
+  void onEnable() override { fit(); }
+  void readapt() override { fit(); }
+
+ private:
+  void fit();
+  float authoredMatch1_ = -1, authoredMatch2_ = -1;  // the scalers' own values, for narrower screens
 };
 
 }  // namespace bz

@@ -386,6 +386,15 @@ struct CoreCommands {
                                  r.frames(n);
                                  return "";
                                }});
+    registerCommand("screen", {1, 1, [](Runner& r, const ScriptLine& l) -> std::string {
+                                 int w = 0, h = 0;
+                                 char x = 0;
+                                 if (std::sscanf(l.args[0].c_str(), "%d%c%d", &w, &x, &h) != 3 || x != 'x' || w < 16 ||
+                                     h < 16 || w > 16384 || h > 16384)
+                                   return "screen needs WIDTHxHEIGHT in pixels, e.g. screen 1024x768";
+                                 r.engine().setScreenSize(w, h);
+                                 return "";
+                               }});
     registerCommand("setting", {2, 2, [](Runner&, const ScriptLine& l) -> std::string {
                                   long long n;
                                   if (!parseInt(l.args[1], n)) return "setting takes KEY and an integer VALUE";
