@@ -1,4 +1,4 @@
-// Every scene of the catalogue on the five screen shapes children's devices come in: the camera
+// Every scene of the catalogue on the six screen shapes children's devices and desktops come in (5:4 to 21:9): the camera
 // takes its band's size, very wide screens get the bars, and nothing a child can touch that the
 // scene lays out in its 16:9 view is cut off or hidden under a bar.
 #include <gtest/gtest.h>
@@ -24,7 +24,7 @@ const std::filesystem::path kFitContent = BIMZEL_BUILD_DIR "/content";
 struct Screen {
   int w, h;
 };
-const Screen kFitScreens[] = {{1024, 768}, {1920, 1200}, {1920, 1080}, {2340, 1080}, {2560, 1080}};
+const Screen kFitScreens[] = {{1280, 1024}, {1024, 768}, {1920, 1200}, {1920, 1080}, {2340, 1080}, {2560, 1080}};
 
 void collectColliders(GameObject* o, std::vector<Collider2D*>& out) {
   if (!o->activeInHierarchy()) return;
@@ -33,7 +33,7 @@ void collectColliders(GameObject* o, std::vector<Collider2D*>& out) {
   for (const auto& ch : o->children()) collectColliders(ch.get(), out);
 }
 
-TEST(ScreenFitScenes, EveryCatalogueSceneShowsItsWholePlayAreaOnFiveScreens) {
+TEST(ScreenFitScenes, EveryCatalogueSceneShowsItsWholePlayAreaOnSixScreens) {
   const auto catalogue = nlohmann::json::parse(std::ifstream(kFitContent / "catalogue.json"));
   int scenes = 0;
   for (const auto& [name, file] : catalogue.at("scenes").items()) {
