@@ -160,12 +160,13 @@ TEST(Media, AtlasHasTheSpritesTheScreensNeed) {
                         "bg_night", "star", "eye_white", "pupil", "train_engine", "emoji_apple", "emoji_pizza"})
     EXPECT_TRUE(sprites.contains(n)) << n;
   // A full background, whatever resolution it is stored at, covers the view of a 4:3 screen (19.2 x
-  // 14.4 world units) and of a 5:4 one (17.6 x 14.1, its centre moved 0.975 to the right).
+  // 14.4 world units), of a 5:4 one (17.6 x 14.1, its centre moved 0.975 to the right) and the
+  // tallest view a scene asks for (Mini Games on 5:4: 19.25 x 15.4).
   for (const auto& [name, bg] : sprites.items()) {
     if (name.rfind("bg_", 0) != 0) continue;
     const double ppu = bg.at("ppu").get<double>();
     EXPECT_GE(bg.at("w").get<double>() / ppu, 2 * (0.975 + 8.8) - 0.05) << name;
-    EXPECT_GE(bg.at("h").get<double>() / ppu, 14.4 - 0.05) << name;
+    EXPECT_GE(bg.at("h").get<double>() / ppu, 15.4 - 0.05) << name;
   }
 }
 
