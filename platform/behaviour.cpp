@@ -29,7 +29,7 @@ void Behaviour::setEnabled(bool on) {
   if (!id_ || !object_ || !object_->activeInHierarchy() || object_->destroyed()) return;
   if (on) {
     if (!awoken_) runAwake();
-    if (!enabledHookRan_) runEnable();
+    if (!gate_.enabledHookRan) runEnable();
   } else {
     runDisable();
   }
@@ -41,17 +41,38 @@ void Behaviour::runAwake() {
 }
 
 void Behaviour::runEnable() {
-  enabledHookRan_ = true;
+  gate_.enabledHookRan = true;
   // Switched on by a press or another behaviour's update: its first update() comes next
   // frame, so a button shown under a finger does not see that finger landing.
-  if (Engine* e = Engine::current(); e && e->inBehaviourPhases()) quietFrame_ = e->frameCount();
-  if (Engine* e = Engine::current()) e->guarded(this, "onEnable", [this] { onEnable(); });
+  Engine* e = Engine::current();
+  if (e && e->inBehaviourPhases() && !gate_.quiet) {
+    gate_.quiet = true;
+    e->quiet_.push_back(this);
+  }
+  if (e) e->guarded(this, "onEnable", [this] { onEnable(); });
 }
 
 void Behaviour::runDisable() {
-  if (!enabledHookRan_) return;
-  enabledHookRan_ = false;
+  if (!gate_.enabledHookRan) return;
+  gate_.enabledHookRan = false;
   if (Engine* e = Engine::current()) e->guarded(this, "onDisable", [this] { onDisable(); });
+}
+
+void Behaviour::virtualUpdateRun(Engine& engine, const std::vector<Behaviour*>& list, size_t begin,
+                                 size_t end) {
+  for (size_t i = begin; i < end; ++i) {
+    Behaviour* b = list[i];
+    if (!b->updates()) continue;
+    try {
+      b->update();
+    } catch (const std::exception& e) {
+      reportUpdateCrash(engine, b, e);
+    }
+  }
+}
+
+void Behaviour::reportUpdateCrash(Engine& engine, Behaviour* b, const std::exception& e) {
+  engine.reportCrash(b, "update", e.what());
 }
 
 void Behaviour::startSequence(Task task) {

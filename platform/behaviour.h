@@ -24,18 +24,28 @@
 // nothing of the engine may be touched before awake().
 #pragma once
 
+#include <bit>
 #include <coroutine>
+#include <cstdint>
+#include <exception>
 #include <functional>
+#include <new>
 #include <string>
+#include <type_traits>
+#include <vector>
 
 #include "platform/object.h"
 
 namespace bz {
 
+class Behaviour;
 class Collider2D;
 class Engine;
 class Task;
 struct ClassInfo;
+
+// Runs update() of list[begin, end) (see Behaviour::updateRun).
+using UpdateRunFn = void (*)(Engine& engine, const std::vector<Behaviour*>& list, size_t begin, size_t end);
 
 class Behaviour {
  public:
@@ -43,6 +53,16 @@ class Behaviour {
   virtual ~Behaviour();
   Behaviour(const Behaviour&) = delete;
   Behaviour& operator=(const Behaviour&) = delete;
+
+  // Behaviours take their memory from the pool, like objects (platform/pool.h).
+  static void* operator new(std::size_t size) { return poolAllocate(PoolKind::Behaviours, size); }
+  static void operator delete(void* p, std::size_t size) noexcept {
+    poolRelease(PoolKind::Behaviours, p, size);
+  }
+  static void* operator new(std::size_t size, std::align_val_t al) { return ::operator new(size, al); }
+  static void operator delete(void* p, std::size_t size, std::align_val_t al) noexcept {
+    ::operator delete(p, size, al);
+  }
 
   virtual const ClassInfo* classInfo() const = 0;
   static const ClassInfo* staticClass();
@@ -96,6 +116,16 @@ class Behaviour {
   virtual void onContactBegin(Collider2D& /*other*/) {}
   virtual void onContactEnd(Collider2D& /*other*/) {}
 
+  // The update loop of behaviours of exactly class C, for the class registry: null when C has
+  // no update() of its own or of a base below Behaviour (there is nothing to run).
+  template <class C>
+  static constexpr UpdateRunFn updateRunFor() {
+    if constexpr (std::is_same_v<decltype(&C::update), void (Behaviour::*)()>)
+      return nullptr;
+    else
+      return &updateRun<C>;
+  }
+
  private:
   friend class GameObject;
   friend class Engine;
@@ -104,16 +134,48 @@ class Behaviour {
   void runEnable();
   void runDisable();
 
-  // The update loop reads only these flags, so it never touches the object.
+  // The engine's update step walks runs of consecutive behaviours that share a loop function:
+  // for a run of one registered class the update() calls are direct (and inlined), without a
+  // virtual call each. Each behaviour is tested anew before its call, since an earlier update()
+  // may switch it off or destroy it.
+  template <class C>
+  static void updateRun(Engine& engine, const std::vector<Behaviour*>& list, size_t begin, size_t end);
+  // Any class (a subclass that does not register itself, a hand-made class entry): virtual calls.
+  static void virtualUpdateRun(Engine& engine, const std::vector<Behaviour*>& list, size_t begin, size_t end);
+  static void reportUpdateCrash(Engine& engine, Behaviour* b, const std::exception& e);
+
+  // What the update loop tests, read there as one word: it never touches the object.
+  struct UpdateGate {
+    bool started = false;
+    bool enabledHookRan = false;  // onEnable ran and onDisable has not: enabled and active
+    bool dying = false;           // its object (or it) was marked for destruction
+    bool quiet = false;           // enabled during this frame's pointer step or update loop
+  };
+  static_assert(sizeof(UpdateGate) == sizeof(uint32_t));
+  // update() runs: started, enabled and active, not dying, not quiet.
+  bool updates() const {
+    return std::bit_cast<uint32_t>(gate_) == std::bit_cast<uint32_t>(UpdateGate{true, true, false, false});
+  }
+
   bool enabled_ = true;
   bool awoken_ = false;
-  bool started_ = false;
-  bool enabledHookRan_ = false;  // onEnable ran and onDisable has not: enabled and active
-  bool dying_ = false;           // its object was marked for destruction
-  int64_t quietFrame_ = -1;      // enabled during this frame's input or update: no update() yet
+  UpdateGate gate_;
   Id id_;
   GameObject* object_ = nullptr;
 };
+
+template <class C>
+void Behaviour::updateRun(Engine& engine, const std::vector<Behaviour*>& list, size_t begin, size_t end) {
+  for (size_t i = begin; i < end; ++i) {
+    Behaviour* b = list[i];
+    if (!b->updates()) continue;
+    try {
+      static_cast<C*>(b)->C::update();
+    } catch (const std::exception& e) {
+      reportUpdateCrash(engine, b, e);
+    }
+  }
+}
 
 // --- templates of object.h that need Behaviour -------------------------------------
 
@@ -129,7 +191,7 @@ template <class T>
 T* GameObject::getInChildren(bool includeInactive) const {
   if (!includeInactive && !activeInHierarchy_) return nullptr;
   if (auto* b = get<T>()) return b;
-  for (auto& c : children_)
+  for (auto& c : cold_->children)
     if (auto* b = c->getInChildren<T>(includeInactive)) return b;
   return nullptr;
 }
@@ -137,9 +199,9 @@ T* GameObject::getInChildren(bool includeInactive) const {
 template <class T>
 void GameObject::getAllInChildren(std::vector<T*>& out, bool includeInactive) const {
   if (!includeInactive && !activeInHierarchy_) return;
-  for (auto& b : behaviours_)
+  for (auto& b : cold_->behaviours)
     if (b->isA(T::staticClass())) out.push_back(static_cast<T*>(b.get()));
-  for (auto& c : children_) c->getAllInChildren<T>(out, includeInactive);
+  for (auto& c : cold_->children) c->getAllInChildren<T>(out, includeInactive);
 }
 
 }  // namespace bz

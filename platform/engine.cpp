@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <typeinfo>
 #include <unistd.h>
 
 #include "platform/log.h"
@@ -165,7 +166,7 @@ void Engine::frame() {
         toStart_.push_back(b);
         continue;
       }
-      b->started_ = true;
+      b->gate_.started = true;
       guarded(b, "start", [b] { b->start(); });
     }
   }
@@ -173,18 +174,19 @@ void Engine::frame() {
   inBehaviourPhases_ = true;
   runPhase(Phase::Pointer);
 
-  size_t n = live_.size();  // behaviours added during update wait for the next frame
-  for (size_t i = 0; i < n; ++i) {
-    Behaviour* b = live_[i];
-    if (!b->started_ || !b->enabledHookRan_ || b->dying_ || b->quietFrame_ == frame_) continue;
-    try {
-      b->update();
-    } catch (const std::exception& e) {
-      reportCrash(b, "update", e.what());
-    }
+  // Behaviours added during update wait for the next frame; runs only grow at the end.
+  size_t n = updaters_.size();
+  for (size_t r = 0; r < runs_.size(); ++r) {
+    UpdateRun run = runs_[r];
+    if (run.begin >= n) break;
+    run.fn(*this, updaters_, run.begin, std::min(run.end, n));
   }
 
   inBehaviourPhases_ = false;
+  // Behaviours switched on in the pointer step or the update loop update from the next frame.
+  // Nothing is freed before the end of the frame, so every one listed is still there.
+  for (Behaviour* b : quiet_) b->gate_.quiet = false;
+  quiet_.clear();
   scheduler_.run(time_, frame_);
   runPhase(Phase::Tweens);
   runPhase(Phase::Animation);
@@ -219,25 +221,37 @@ void Engine::registerBehaviour(Behaviour* b) {
   b->id_ = behaviourTable().add(b);
   live_.push_back(b);
   toStart_.push_back(b);
+  // Registered classes get their own loop; a behaviour of a class with no update() is left out.
+  const ClassInfo* cls = b->classInfo();
+  UpdateRunFn fn = &Behaviour::virtualUpdateRun;
+  if (cls && cls->type && *cls->type == typeid(*b)) fn = cls->updateRun;
+  if (fn) {
+    if (!runs_.empty() && runs_.back().fn == fn)
+      ++runs_.back().end;
+    else
+      runs_.push_back({updaters_.size(), updaters_.size() + 1, fn});
+    updaters_.push_back(b);
+    updaterFns_.push_back(fn);
+  }
   for (auto& fn : added_) fn(b);
 }
 
 void Engine::registerTree(GameObject* root, Scene* scene) {
-  root->scene_ = scene;
+  root->cold_->scene = scene;
   if (!root->id_) root->id_ = objectTable().add(root);
-  for (auto& b : root->behaviours_) registerBehaviour(b.get());
-  for (auto& c : root->children_) registerTree(c.get(), scene);
+  for (auto& b : root->cold_->behaviours) registerBehaviour(b.get());
+  for (auto& c : root->cold_->children) registerTree(c.get(), scene);
 }
 
 void Engine::runHooksTree(GameObject* o) {
   if (o->destroyed_) return;
-  for (size_t i = 0; i < o->behaviours_.size(); ++i) {
-    Behaviour* b = o->behaviours_[i].get();
+  for (size_t i = 0; i < o->cold_->behaviours.size(); ++i) {
+    Behaviour* b = o->cold_->behaviours[i].get();
     if (!o->activeInHierarchy_ || o->destroyed_) break;
     if (!b->awoken_) b->runAwake();
-    if (b->enabled_ && !b->enabledHookRan_ && o->activeInHierarchy_) b->runEnable();
+    if (b->enabled_ && !b->gate_.enabledHookRan && o->activeInHierarchy_) b->runEnable();
   }
-  for (size_t i = 0; i < o->children_.size(); ++i) runHooksTree(o->children_[i].get());
+  for (size_t i = 0; i < o->cold_->children.size(); ++i) runHooksTree(o->cold_->children[i].get());
 }
 
 GameObject* Engine::createObject(const std::string& name, GameObject* parent) {
@@ -246,10 +260,10 @@ GameObject* Engine::createObject(const std::string& name, GameObject* parent) {
   if (parent) {
     parent->attachChild(std::move(obj));
   } else {
-    raw->scene_ = active_.get();
+    raw->cold_->scene = active_.get();
     active_->roots_.push_back(std::move(obj));
   }
-  registerTree(raw, raw->scene_);
+  registerTree(raw, raw->cold_->scene);
   raw->refreshHierarchy(parent ? parent->activeInHierarchy_ : true, false);
   runHooksTree(raw);
   return raw;
@@ -259,8 +273,8 @@ void Engine::destroy(GameObject* o) {
   if (!o || o->destroyed_) return;
   std::function<void(GameObject*)> mark = [&](GameObject* x) {
     x->destroyed_ = true;
-    for (auto& b : x->behaviours_) b->dying_ = true;
-    for (auto& c : x->children_) mark(c.get());
+    for (auto& b : x->cold_->behaviours) b->gate_.dying = true;
+    for (auto& c : x->cold_->children) mark(c.get());
   };
   mark(o);
   pendingDestroy_.push_back(o);
@@ -269,7 +283,7 @@ void Engine::destroy(GameObject* o) {
 
 void Engine::destroy(Behaviour* b) {
   if (!b || !b->id_) return;
-  b->dying_ = true;
+  b->gate_.dying = true;
   pendingDestroyBehaviours_.push_back(b);
   if (!inFrame_) applyDestroys();
 }
@@ -279,21 +293,21 @@ void Engine::teardown(GameObject* o, bool detach) {
   std::function<void(GameObject*)> disable = [&](GameObject* x) {
     if (x->activeInHierarchy_) {
       x->activeInHierarchy_ = false;
-      for (size_t i = 0; i < x->behaviours_.size(); ++i) x->behaviours_[i]->runDisable();
+      for (size_t i = 0; i < x->cold_->behaviours.size(); ++i) x->cold_->behaviours[i]->runDisable();
     }
-    for (size_t i = 0; i < x->children_.size(); ++i) disable(x->children_[i].get());
+    for (size_t i = 0; i < x->cold_->children.size(); ++i) disable(x->cold_->children[i].get());
   };
   disable(o);
   // 2. onDestroy, then every handle of the tree reads as gone
   std::function<void(GameObject*)> finish = [&](GameObject* x) {
     x->destroyed_ = true;
-    for (size_t i = 0; i < x->behaviours_.size(); ++i) {
-      Behaviour* b = x->behaviours_[i].get();
+    for (size_t i = 0; i < x->cold_->behaviours.size(); ++i) {
+      Behaviour* b = x->cold_->behaviours[i].get();
       if (b->awoken_ && b->id_) guarded(b, "onDestroy", [b] { b->onDestroy(); });
     }
-    for (size_t i = 0; i < x->children_.size(); ++i) finish(x->children_[i].get());
+    for (size_t i = 0; i < x->cold_->children.size(); ++i) finish(x->cold_->children[i].get());
     scheduler_.endObject(x->id_);
-    for (auto& b : x->behaviours_) {
+    for (auto& b : x->cold_->behaviours) {
       if (!b->id_) continue;
       scheduler_.endBehaviour(b->id_);
       for (auto& fn : removed_) fn(b.get());
@@ -330,7 +344,7 @@ void Engine::applyDestroys() {
       b->id_ = {};
       someoneDied_ = true;
       GameObject* o = b->object_;
-      auto& list = o->behaviours_;
+      auto& list = o->cold_->behaviours;
       for (auto it = list.begin(); it != list.end(); ++it)
         if (it->get() == b) {
           graveyardBehaviours_.push_back(std::move(*it));
@@ -344,16 +358,37 @@ void Engine::applyDestroys() {
 void Engine::freeGraveyard() {
   if (!someoneDied_) return;
   someoneDied_ = false;
-  std::erase_if(live_, [](Behaviour* b) { return !b->id_; });
-  std::erase_if(toStart_, [](Behaviour* b) { return !b->id_; });
+  dropGoneBehaviours();
   graveyard_.clear();
   graveyardBehaviours_.clear();
+}
+
+// Before the gone behaviours are freed: forgets them everywhere.
+void Engine::dropGoneBehaviours() {
+  std::erase_if(live_, [](Behaviour* b) { return !b->id_; });
+  std::erase_if(toStart_, [](Behaviour* b) { return !b->id_; });
+  size_t kept = 0;
+  for (size_t i = 0; i < updaters_.size(); ++i) {
+    if (!updaters_[i]->id_) continue;
+    updaters_[kept] = updaters_[i];
+    updaterFns_[kept] = updaterFns_[i];
+    ++kept;
+  }
+  updaters_.resize(kept);
+  updaterFns_.resize(kept);
+  runs_.clear();
+  for (size_t i = 0; i < kept; ++i) {
+    if (!runs_.empty() && runs_.back().fn == updaterFns_[i])
+      ++runs_.back().end;
+    else
+      runs_.push_back({i, i + 1, updaterFns_[i]});
+  }
 }
 
 void Engine::dontDestroyOnLoad(GameObject* o) {
   if (!o) return;
   while (o->parent_) o = o->parent_;
-  if (o->scene_ == persistent_.get()) return;
+  if (o->cold_->scene == persistent_.get()) return;
   auto me = o->detach();
   if (!me) return;
   persistent_->roots_.push_back(std::move(me));
@@ -458,7 +493,7 @@ std::string Engine::activateUnit(BuiltUnit& unit, const std::string& sceneName) 
   auto scene = std::make_unique<Scene>(sceneName);
   scene->file_ = unit.file;
   for (auto& r : unit.roots) {
-    r->scene_ = scene.get();
+    r->cold_->scene = scene.get();
     scene->roots_.push_back(std::move(r));
   }
   unit.roots.clear();
@@ -468,18 +503,17 @@ std::string Engine::activateUnit(BuiltUnit& unit, const std::string& sceneName) 
   } catch (const SceneError& e) {
     // Nothing of the new scene ran: drop it quietly and keep the current one.
     std::function<void(GameObject*)> unreg = [&](GameObject* x) {
-      for (auto& b : x->behaviours_) {
+      for (auto& b : x->cold_->behaviours) {
         for (auto& fn : removed_) fn(b.get());
         behaviourTable().remove(b->id_);
         b->id_ = {};
       }
-      for (auto& c : x->children_) unreg(c.get());
+      for (auto& c : x->cold_->children) unreg(c.get());
       objectTable().remove(x->id_);
       x->id_ = {};
     };
     for (auto& r : scene->roots_) unreg(r.get());
-    std::erase_if(live_, [](Behaviour* b) { return !b->id_; });
-    std::erase_if(toStart_, [](Behaviour* b) { return !b->id_; });
+    dropGoneBehaviours();
     lastSceneError_ = e.what();
     return lastSceneError_;
   }
@@ -531,10 +565,12 @@ void Engine::pollAsyncLoads() {
       l->visible_ = std::min(0.9f, 0.3f * float(frame_ - l->startFrame_));
       if (l->visible_ >= 0.9f && l->worker_.joinable()) l->worker_.join();
     } else {
+      // The worker's result is complete once finished_ is set; its thread is joined when the
+      // result is taken, so a frame never waits for the thread's own exit.
       l->visible_ = l->finished_ ? 0.9f : std::min(0.89f, l->built_.load());
-      if (l->finished_ && l->worker_.joinable()) l->worker_.join();
     }
     if (l->visible_ < 0.9f || !l->finished_ || !l->allowActivation || switched) continue;
+    if (l->worker_.joinable()) l->worker_.join();
     if (!l->unit_.error.empty()) {
       l->error_ = l->unit_.error;
       log("background load of \"" + l->name_ + "\" failed: " + l->error_);
@@ -570,10 +606,10 @@ GameObject* Engine::instantiate(const std::string& templateName, GameObject* par
     if (parent) {
       parent->attachChild(std::move(r));
     } else {
-      raw->scene_ = active_.get();
+      raw->cold_->scene = active_.get();
       active_->roots_.push_back(std::move(r));
     }
-    registerTree(raw, raw->scene_);
+    registerTree(raw, raw->cold_->scene);
     made.push_back(raw);
   }
   try {

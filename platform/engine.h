@@ -146,6 +146,7 @@ class Engine {
   void registerTree(GameObject* root, Scene* scene);
   void runHooksTree(GameObject* root);
   void registerBehaviour(Behaviour* b);
+  void dropGoneBehaviours();
   void teardown(GameObject* o, bool detach = true);
   void endOfFrame();
   void applyDestroys();
@@ -167,6 +168,16 @@ class Engine {
   std::unique_ptr<Scene> persistent_;
   std::vector<Behaviour*> live_;     // creation order
   std::vector<Behaviour*> toStart_;  // registered, start() not run yet
+  std::vector<Behaviour*> quiet_;    // switched on in this frame's behaviour phases
+  // The update step: the behaviours that have an update() (creation order), the loop function
+  // of each, and the runs of consecutive ones that share one.
+  struct UpdateRun {
+    size_t begin, end;
+    UpdateRunFn fn;
+  };
+  std::vector<Behaviour*> updaters_;
+  std::vector<UpdateRunFn> updaterFns_;
+  std::vector<UpdateRun> runs_;
   bool someoneDied_ = false;
   std::vector<GameObject*> pendingDestroy_;
   std::vector<Behaviour*> pendingDestroyBehaviours_;

@@ -36,12 +36,12 @@ float normalizeDeg(float d) {
 float safeDiv(float a, float b) { return b == 0 ? 0 : a / b; }
 }  // namespace
 
-GameObject::GameObject(std::string name) : name_(std::move(name)) {}
+GameObject::GameObject(std::string name) : cold_(std::make_unique<Cold>()) { cold_->name = std::move(name); }
 
 GameObject::~GameObject() {
   // Children and behaviours go first, then our slot (a no-op when teardown already freed it).
-  behaviours_.clear();
-  children_.clear();
+  cold_->behaviours.clear();
+  cold_->children.clear();
   objectTable().remove(id_);
 }
 
@@ -58,19 +58,20 @@ void GameObject::refreshHierarchy(bool parentActive, bool runHooks) {
     activeInHierarchy_ = now;
     if (runHooks && !destroyed_) {
       if (now) {
-        for (size_t i = 0; i < behaviours_.size(); ++i) {
-          Behaviour* b = behaviours_[i].get();
+        for (size_t i = 0; i < cold_->behaviours.size(); ++i) {
+          Behaviour* b = cold_->behaviours[i].get();
           if (!activeInHierarchy_) break;
           if (!b->awoken_) b->runAwake();
-          if (b->enabled_ && !b->enabledHookRan_ && activeInHierarchy_) b->runEnable();
+          if (b->enabled_ && !b->gate_.enabledHookRan && activeInHierarchy_) b->runEnable();
         }
       } else {
-        for (size_t i = 0; i < behaviours_.size(); ++i) behaviours_[i]->runDisable();
+        for (size_t i = 0; i < cold_->behaviours.size(); ++i) cold_->behaviours[i]->runDisable();
         if (Engine* e = Engine::current()) e->scheduler().endObject(id_);
       }
     }
   }
-  for (size_t i = 0; i < children_.size(); ++i) children_[i]->refreshHierarchy(activeInHierarchy_, runHooks);
+  for (size_t i = 0; i < cold_->children.size(); ++i)
+    cold_->children[i]->refreshHierarchy(activeInHierarchy_, runHooks);
 }
 
 void GameObject::destroy() {
@@ -117,8 +118,8 @@ uint64_t GameObject::transformVersion() const {
 }
 
 GameObject* GameObject::findChild(const std::string& name) const {
-  for (auto& c : children_)
-    if (c->name_ == name) return c.get();
+  for (auto& c : cold_->children)
+    if (c->cold_->name == name) return c.get();
   return nullptr;
 }
 
@@ -136,7 +137,8 @@ GameObject* GameObject::find(const std::string& relPath) const {
 }
 
 int GameObject::siblingIndex() const {
-  const auto& list = parent_ ? parent_->children_ : (scene_ ? scene_->roots() : children_);
+  const auto& list =
+      parent_ ? parent_->cold_->children : (cold_->scene ? cold_->scene->roots() : cold_->children);
   for (size_t i = 0; i < list.size(); ++i)
     if (list[i].get() == this) return int(i);
   return 0;
@@ -144,16 +146,16 @@ int GameObject::siblingIndex() const {
 
 std::string GameObject::path() const {
   std::string p;
-  for (const GameObject* o = this; o; o = o->parent_) p = "/" + o->name_ + p;
+  for (const GameObject* o = this; o; o = o->parent_) p = "/" + o->cold_->name + p;
   return p;
 }
 
 std::unique_ptr<GameObject> GameObject::detach() {
   std::vector<std::unique_ptr<GameObject>>* list = nullptr;
   if (parent_) {
-    list = &parent_->children_;
-  } else if (scene_) {
-    list = &scene_->roots_;
+    list = &parent_->cold_->children;
+  } else if (cold_->scene) {
+    list = &cold_->scene->roots_;
   }
   if (!list) return nullptr;
   for (auto it = list->begin(); it != list->end(); ++it) {
@@ -174,16 +176,16 @@ void GameObject::setParent(GameObject* newParent, bool keepWorld) {
   Vec3 wp = position();
   float wr = rotation();
   Vec3 ws = lossyScale();
-  Scene* scene = newParent ? newParent->scene_ : scene_;
+  Scene* scene = newParent ? newParent->cold_->scene : cold_->scene;
   std::unique_ptr<GameObject> me = detach();
   if (!me) return;
   if (newParent) {
-    newParent->children_.push_back(std::move(me));
+    newParent->cold_->children.push_back(std::move(me));
     parent_ = newParent;
   } else if (scene) {
     scene->roots_.push_back(std::move(me));
   }
-  if (scene != scene_) setSceneRecursive(scene);
+  if (scene != cold_->scene) setSceneRecursive(scene);
   if (keepWorld) {
     setPosition(wp);
     setRotation(wr);
@@ -196,13 +198,13 @@ void GameObject::setParent(GameObject* newParent, bool keepWorld) {
 
 void GameObject::attachChild(std::unique_ptr<GameObject> c) {
   c->parent_ = this;
-  c->scene_ = scene_;
-  children_.push_back(std::move(c));
+  c->cold_->scene = cold_->scene;
+  cold_->children.push_back(std::move(c));
 }
 
 void GameObject::attachBehaviour(std::unique_ptr<Behaviour> b) {
   b->object_ = this;
-  behaviours_.push_back(std::move(b));
+  cold_->behaviours.push_back(std::move(b));
 }
 
 Behaviour* GameObject::addBehaviour(std::unique_ptr<Behaviour> b) {
@@ -213,7 +215,7 @@ Behaviour* GameObject::addBehaviour(std::unique_ptr<Behaviour> b) {
       e->registerBehaviour(raw);
       if (activeInHierarchy_ && !destroyed_) {
         raw->runAwake();
-        if (raw->enabled_ && activeInHierarchy_ && !raw->enabledHookRan_) raw->runEnable();
+        if (raw->enabled_ && activeInHierarchy_ && !raw->gate_.enabledHookRan) raw->runEnable();
       }
     }
   }
@@ -221,7 +223,7 @@ Behaviour* GameObject::addBehaviour(std::unique_ptr<Behaviour> b) {
 }
 
 Behaviour* GameObject::getBehaviour(const ClassInfo* cls) const {
-  for (auto& b : behaviours_)
+  for (auto& b : cold_->behaviours)
     if (b->isA(cls)) return b.get();
   return nullptr;
 }
@@ -232,8 +234,8 @@ Behaviour* GameObject::getBehaviour(const std::string& className) const {
 }
 
 void GameObject::setSceneRecursive(Scene* scene) {
-  scene_ = scene;
-  for (auto& c : children_) c->setSceneRecursive(scene);
+  cold_->scene = scene;
+  for (auto& c : cold_->children) c->setSceneRecursive(scene);
 }
 
 }  // namespace bz

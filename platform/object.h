@@ -3,14 +3,20 @@
 // Objects are owned by their parent (or by their scene when they are roots) through
 // unique pointers. Anything that may outlive an object holds an ObjRef, a weak handle that
 // reads as null once the object is gone.
+//
+// Layout: an object is one 64-byte block of what the frame reads (active flags, transform,
+// parent, handle) from the object pool, so the objects of a scene lie densely side by side;
+// the rest (name, tag, scene, children, behaviours) is a separate block it points to.
 #pragma once
 
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "platform/handle.h"
 #include "platform/math.h"
+#include "platform/pool.h"
 
 namespace bz {
 
@@ -65,11 +71,11 @@ class GameObject {
   GameObject& operator=(const GameObject&) = delete;
 
   Id id() const { return id_; }
-  const std::string& name() const { return name_; }
-  void setName(std::string n) { name_ = std::move(n); }
-  const std::string& tag() const { return tag_; }
-  void setTag(std::string t) { tag_ = std::move(t); }
-  bool compareTag(const std::string& t) const { return tag_ == t; }
+  const std::string& name() const { return cold_->name; }
+  void setName(std::string n) { cold_->name = std::move(n); }
+  const std::string& tag() const { return cold_->tag; }
+  void setTag(std::string t) { cold_->tag = std::move(t); }
+  bool compareTag(const std::string& t) const { return cold_->tag == t; }
 
   // Active flags. setActive runs the enable/disable hooks of every behaviour whose
   // active-in-hierarchy state changes, at once, and ends the timed sequences of the
@@ -101,9 +107,11 @@ class GameObject {
   uint64_t transformVersion() const;
 
   GameObject* parent() const { return parent_; }
-  const std::vector<std::unique_ptr<GameObject>>& children() const { return children_; }
-  GameObject* child(size_t i) const { return i < children_.size() ? children_[i].get() : nullptr; }
-  size_t childCount() const { return children_.size(); }
+  const std::vector<std::unique_ptr<GameObject>>& children() const { return cold_->children; }
+  GameObject* child(size_t i) const {
+    return i < cold_->children.size() ? cold_->children[i].get() : nullptr;
+  }
+  size_t childCount() const { return cold_->children.size(); }
   GameObject* findChild(const std::string& name) const;  // direct child by name
   GameObject* find(const std::string& relPath) const;    // "A/B/C" below this object
   int siblingIndex() const;
@@ -112,10 +120,10 @@ class GameObject {
   void setParent(GameObject* newParent, bool keepWorld = true);
   std::string path() const;
 
-  Scene* scene() const { return scene_; }
+  Scene* scene() const { return cold_->scene; }
 
   // Behaviours.
-  const std::vector<std::unique_ptr<Behaviour>>& behaviours() const { return behaviours_; }
+  const std::vector<std::unique_ptr<Behaviour>>& behaviours() const { return cold_->behaviours; }
   Behaviour* getBehaviour(const ClassInfo* cls) const;
   Behaviour* getBehaviour(const std::string& className) const;
   template <class T>
@@ -135,6 +143,9 @@ class GameObject {
   void attachBehaviour(std::unique_ptr<Behaviour> b);
   void setActiveFlagRaw(bool on) { active_ = on; }
 
+  static void* operator new(std::size_t size) { return poolAllocate(PoolKind::Objects, size); }
+  static void operator delete(void* p, std::size_t size) noexcept { poolRelease(PoolKind::Objects, p, size); }
+
  private:
   friend class Scene;
   friend class Engine;
@@ -144,7 +155,20 @@ class GameObject {
   void refreshHierarchy(bool parentActive, bool runHooks);
   std::unique_ptr<GameObject> detach();
 
-  // Hot fields first: the update loop and transforms read them every frame.
+  // What the frame does not read every time.
+  struct Cold {
+    static void* operator new(std::size_t size) { return poolAllocate(PoolKind::ObjectParts, size); }
+    static void operator delete(void* p, std::size_t size) noexcept {
+      poolRelease(PoolKind::ObjectParts, p, size);
+    }
+    Scene* scene = nullptr;
+    std::string name;
+    std::string tag = "Untagged";
+    std::vector<std::unique_ptr<GameObject>> children;
+    std::vector<std::unique_ptr<Behaviour>> behaviours;
+  };
+
+  // The update loop and transforms read these every frame: they fill one cache line.
   bool active_ = true;
   bool activeInHierarchy_ = false;
   bool destroyed_ = false;
@@ -154,12 +178,9 @@ class GameObject {
   uint64_t version_ = 0;
   GameObject* parent_ = nullptr;
   Id id_;
-  Scene* scene_ = nullptr;
-  std::string name_;
-  std::string tag_ = "Untagged";
-  std::vector<std::unique_ptr<GameObject>> children_;
-  std::vector<std::unique_ptr<Behaviour>> behaviours_;
+  std::unique_ptr<Cold> cold_;
 };
+static_assert(sizeof(GameObject) <= 64, "the per-frame part of an object fills one cache line");
 
 inline ObjRef::ObjRef(const GameObject* o) : id_(o ? o->id() : Id{}) {}
 

@@ -26,6 +26,7 @@
 #include <stdexcept>
 #include <string>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/behaviour.h"
@@ -284,6 +285,10 @@ struct ClassInfo {
   std::vector<FieldInfo> fields;
   std::vector<FieldInfo> statics;  // `read`/`write` ignore the instance
   std::map<std::string, OpInfo> ops;
+  // Set by registerClass: the update loop for behaviours of exactly `type` (null: they have no
+  // update() to run). The engine uses it only when a behaviour's dynamic type is `type`.
+  const std::type_info* type = nullptr;
+  UpdateRunFn updateRun = nullptr;
 
   const FieldInfo* field(const std::string& n) const;      // own or inherited
   const FieldInfo* staticField(const std::string& n) const;
@@ -351,7 +356,11 @@ class ClassBuilder {
 template <class C>
 const ClassInfo* registerClass(const char* name, void (*describe)(ClassBuilder<C>&)) {
   ClassInfo* info = newClassInfo(name, C::Super::staticClass());
-  if constexpr (!std::is_abstract_v<C>) info->factory = [] { return std::unique_ptr<Behaviour>(new C()); };
+  if constexpr (!std::is_abstract_v<C>) {
+    info->factory = [] { return std::unique_ptr<Behaviour>(new C()); };
+    info->type = &typeid(C);
+    info->updateRun = Behaviour::updateRunFor<C>();
+  }
   ClassBuilder<C> b(*info);
   describe(b);
   return info;
@@ -364,6 +373,7 @@ const ClassInfo* registerClass(const char* name, void (*describe)(ClassBuilder<C
   static const ::bz::ClassInfo* staticClass();                                        \
   const ::bz::ClassInfo* classInfo() const override { return staticClass(); }         \
   friend void bz_describe_##Name(::bz::ClassBuilder<Name>& c);                        \
+  friend class ::bz::Behaviour; /* calls update() directly */                         \
                                                                                       \
  private:
 
