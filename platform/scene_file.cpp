@@ -16,7 +16,8 @@ namespace bz {
 namespace {
 class LineScanner {
  public:
-  LineScanner(const std::string& t, std::unordered_map<std::string, int>& out) : t_(t), out_(out) {}
+  LineScanner(const std::string& t, std::unordered_map<std::string, int>& out, std::string& dup, int& dupLine)
+      : t_(t), out_(out), dup_(dup), dupLine_(dupLine) {}
   void run() {
     ws();
     value("");
@@ -63,8 +64,13 @@ class LineScanner {
     if (c == '{') {
       ++p_;
       ws();
+      std::set<std::string> keys;
       while (p_ < t_.size() && t_[p_] != '}') {
         std::string key = str();
+        if (!keys.insert(key).second && dup_.empty()) {
+          dup_ = ptr + "/" + escape(key);
+          dupLine_ = line_;
+        }
         ws();
         ++p_;  // colon
         ws();
@@ -99,12 +105,14 @@ class LineScanner {
   }
   const std::string& t_;
   std::unordered_map<std::string, int>& out_;
+  std::string& dup_;
+  int& dupLine_;
   size_t p_ = 0;
   int line_ = 1;
 };
 }  // namespace
 
-LineMap::LineMap(const std::string& text) { LineScanner(text, lines_).run(); }
+LineMap::LineMap(const std::string& text) { LineScanner(text, lines_, duplicate_, duplicateLine_).run(); }
 
 int LineMap::lineOf(const std::string& pointer) const {
   auto it = lines_.find(pointer);
@@ -202,6 +210,11 @@ ParsedFile parseText(const std::string& text, const std::string& file) {
                      (pos == std::string::npos ? what : what.substr(pos)) + ")");
   }
   pf.lines = std::make_shared<LineMap>(text);
+  if (!pf.lines->duplicateKey().empty()) {
+    const std::string& k = pf.lines->duplicateKey();
+    throw SceneError(file + ":" + std::to_string(pf.lines->duplicateLine()) + ": \"" + k.substr(k.rfind('/') + 1) +
+                     "\" is given twice in the same object (at " + k + ")");
+  }
   return pf;
 }
 

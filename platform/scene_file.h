@@ -19,9 +19,15 @@ class LineMap {
  public:
   explicit LineMap(const std::string& text);
   int lineOf(const std::string& pointer) const;  // 0 when unknown
+  // The first key written twice in one object ("" when none) and its second line: JSON parsers
+  // keep one of the two silently, so the file's author would never see which.
+  const std::string& duplicateKey() const { return duplicate_; }
+  int duplicateLine() const { return duplicateLine_; }
 
  private:
   std::unordered_map<std::string, int> lines_;
+  std::string duplicate_;
+  int duplicateLine_ = 0;
 };
 
 // References of a built unit, resolved once its objects are registered.

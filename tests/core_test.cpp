@@ -384,6 +384,8 @@ TEST(SceneFile, ErrorsNameFileLineAndField) {
       {"object without name", R"({"format": 1, "objects": [{"tag": "x"}]})", {"without a \"name\""}},
       {"bad vector", R"({"format": 1, "objects": [{"name": "A", "position": [1, "b"]}]})",
        {"object /A", "[x, y, z]"}},
+      {"key given twice", "{\"format\": 1, \"objects\": [{\"name\": \"A\",\n \"children\": [],\n \"children\": []}]}",
+       {"bad.json:3:", "\"children\" is given twice", "/objects/0/children"}},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);
