@@ -1371,7 +1371,10 @@ void dropAtlasPrefetch() {
     std::lock_guard lock(g_prefetchMutex);
     jobs.swap(g_prefetched);
   }
-  for (auto& [path, job] : jobs) job.wait();
+  // Nobody took these pages: their decoded levels are ours to free.
+  for (auto& [path, job] : jobs)
+    for (SDL_Surface* level : job.get().level)
+      if (level) SDL_FreeSurface(level);
 }
 
 void prefetchAtlasPages(const std::string& jsonPath) {
