@@ -47,7 +47,7 @@ void Behaviour::runEnable() {
   Engine* e = Engine::current();
   if (e && e->inBehaviourPhases() && !gate_.quiet) {
     gate_.quiet = true;
-    e->quiet_.push_back(this);
+    e->quiet_.push_back(id_);
   }
   if (e) e->guarded(this, "onEnable", [this] { onEnable(); });
 }

@@ -184,8 +184,8 @@ void Engine::frame() {
 
   inBehaviourPhases_ = false;
   // Behaviours switched on in the pointer step or the update loop update from the next frame.
-  // Nothing is freed before the end of the frame, so every one listed is still there.
-  for (Behaviour* b : quiet_) b->gate_.quiet = false;
+  for (Id id : quiet_)
+    if (Behaviour* b = behaviourTable().get(id)) b->gate_.quiet = false;
   quiet_.clear();
   scheduler_.run(time_, frame_);
   runPhase(Phase::Tweens);

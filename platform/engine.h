@@ -168,7 +168,7 @@ class Engine {
   std::unique_ptr<Scene> persistent_;
   std::vector<Behaviour*> live_;     // creation order
   std::vector<Behaviour*> toStart_;  // registered, start() not run yet
-  std::vector<Behaviour*> quiet_;    // switched on in this frame's behaviour phases
+  std::vector<Id> quiet_;            // switched on in this frame's behaviour phases
   // The update step: the behaviours that have an update() (creation order), the loop function
   // of each, and the runs of consecutive ones that share one.
   struct UpdateRun {
