@@ -60,8 +60,10 @@ class Behaviour {
     poolRelease(PoolKind::Behaviours, p, size);
   }
   static void* operator new(std::size_t size, std::align_val_t al) { return ::operator new(size, al); }
-  static void operator delete(void* p, std::size_t size, std::align_val_t al) noexcept {
-    ::operator delete(p, size, al);
+  // Over-aligned classes bypass the pool. The unsized form: clang declares the sized global
+  // only with -fsized-deallocation.
+  static void operator delete(void* p, std::size_t, std::align_val_t al) noexcept {
+    ::operator delete(p, al);
   }
 
   virtual const ClassInfo* classInfo() const = 0;
