@@ -44,18 +44,7 @@ namespace {
 class Reader {
  public:
   Reader(const std::string& text, std::string file) : file_(std::move(file)) {
-    try {
-      doc = json::parse(text);
-    } catch (const json::parse_error& e) {
-      size_t byte = e.byte ? e.byte - 1 : 0;
-      int line = 1;
-      for (size_t i = 0; i < byte && i < text.size(); ++i)
-        if (text[i] == '\n') ++line;
-      std::string what = e.what();
-      auto pos = what.find("syntax error");
-      throw SceneError(file_ + ":" + std::to_string(line) + ": not valid JSON (" +
-                       (pos == std::string::npos ? what : what.substr(pos)) + ")");
-    }
+    doc = parseJsonText(text, file_);
     lines_ = std::make_unique<LineMap>(text);
   }
 

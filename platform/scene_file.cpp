@@ -121,8 +121,8 @@ int LineMap::lineOf(const std::string& pointer) const {
 
 // --- paths -------------------------------------------------------------------------
 
-GameObject* resolvePath(const std::vector<std::pair<std::string, GameObject*>>& roots, const std::string& path,
-                        GameObject* from) {
+GameObject* resolvePath(const std::vector<std::pair<std::string, GameObject*>>& roots,
+                        const std::string& path, GameObject* from) {
   if (path.empty()) return nullptr;
   std::vector<std::string> parts;
   std::stringstream ss(path);
@@ -193,12 +193,11 @@ struct ParsedFile {
   std::shared_ptr<LineMap> lines;
 };
 
-// Parses a file or reports "file:line: what".
-ParsedFile parseText(const std::string& text, const std::string& file) {
-  ParsedFile pf;
-  pf.path = file;
+}  // namespace
+
+json parseJsonText(const std::string& text, const std::string& file) {
   try {
-    pf.doc = json::parse(text);
+    return json::parse(text);
   } catch (const json::parse_error& e) {
     size_t byte = e.byte ? e.byte - 1 : 0;
     int line = 1;
@@ -208,25 +207,44 @@ ParsedFile parseText(const std::string& text, const std::string& file) {
     auto pos = what.find("syntax error");
     throw SceneError(file + ":" + std::to_string(line) + ": not valid JSON (" +
                      (pos == std::string::npos ? what : what.substr(pos)) + ")");
+  } catch (const json::exception& e) {
+    // Not a syntax error: a number too large for a double (1E999), with the number quoted.
+    std::string what = e.what();
+    auto pos = what.find("] ");
+    throw SceneError(file + ": not valid JSON (" + (pos == std::string::npos ? what : what.substr(pos + 2)) +
+                     ")");
   }
+}
+
+namespace {
+
+// Parses a file or reports "file:line: what".
+ParsedFile parseText(const std::string& text, const std::string& file) {
+  ParsedFile pf;
+  pf.path = file;
+  pf.doc = parseJsonText(text, file);
   pf.lines = std::make_shared<LineMap>(text);
   if (!pf.lines->duplicateKey().empty()) {
     const std::string& k = pf.lines->duplicateKey();
-    throw SceneError(file + ":" + std::to_string(pf.lines->duplicateLine()) + ": \"" + k.substr(k.rfind('/') + 1) +
-                     "\" is given twice in the same object (at " + k + ")");
+    throw SceneError(file + ":" + std::to_string(pf.lines->duplicateLine()) + ": \"" +
+                     k.substr(k.rfind('/') + 1) + "\" is given twice in the same object (at " + k + ")");
   }
   return pf;
 }
 
 class Builder {
  public:
-  Builder(std::shared_ptr<PendingRefs> refs, std::atomic<float>* progress, size_t total, std::string contentDir)
-      : refs_(std::move(refs)), progress_(progress), total_(total ? total : 1), contentDir_(std::move(contentDir)) {}
+  Builder(std::shared_ptr<PendingRefs> refs, std::atomic<float>* progress, size_t total,
+          std::string contentDir)
+      : refs_(std::move(refs)),
+        progress_(progress),
+        total_(total ? total : 1),
+        contentDir_(std::move(contentDir)) {}
 
   size_t built = 0;
 
-  std::vector<std::unique_ptr<GameObject>> buildFile(const ParsedFile& pf, std::shared_ptr<PendingRefs::Scope> scope,
-                                                      int depth) {
+  std::vector<std::unique_ptr<GameObject>> buildFile(const ParsedFile& pf,
+                                                     std::shared_ptr<PendingRefs::Scope> scope, int depth) {
     LoadContext ctx;
     ctx.file = pf.path;
     auto lines = pf.lines;
@@ -236,7 +254,8 @@ class Builder {
     for (auto& [k, v] : doc.items()) {
       if (k != "format" && k != "objects" && k != "name" && k != "comment") {
         ctx.pointer = "/" + k;
-        ctx.fail("unknown key \"" + k + "\" (a scene file has \"format\", \"objects\" and optionally \"name\")");
+        ctx.fail("unknown key \"" + k +
+                 "\" (a scene file has \"format\", \"objects\" and optionally \"name\")");
       }
     }
     if (!doc.contains("format")) ctx.fail("missing \"format\": " + std::to_string(kSceneFormat));
@@ -245,7 +264,8 @@ class Builder {
       ctx.fail("this build reads scene format " + std::to_string(kSceneFormat) + ", the file says " +
                doc["format"].dump());
     ctx.pointer = "/objects";
-    if (!doc.contains("objects") || !doc["objects"].is_array()) ctx.fail("\"objects\" must be a list of objects");
+    if (!doc.contains("objects") || !doc["objects"].is_array())
+      ctx.fail("\"objects\" must be a list of objects");
     std::vector<std::unique_ptr<GameObject>> roots;
     const json& objs = doc["objects"];
     for (size_t i = 0; i < objs.size(); ++i) {
@@ -263,8 +283,8 @@ class Builder {
     ctx.deferred.clear();
   }
 
-  std::unique_ptr<GameObject> buildObject(const json& j, const std::string& ptr, GameObject* parent, LoadContext& ctx,
-                                          int depth) {
+  std::unique_ptr<GameObject> buildObject(const json& j, const std::string& ptr, GameObject* parent,
+                                          LoadContext& ctx, int depth) {
     ctx.pointer = ptr;
     ctx.className.clear();
     ctx.fieldName.clear();
@@ -283,15 +303,16 @@ class Builder {
     if (!name.empty()) obj->setName(name);
     ctx.objectPath = parentPath + "/" + obj->name();
 
-    static const std::set<std::string> known = {"name",     "tag",        "active",   "position", "scale",
-                                                "rotation", "behaviours", "children", "template", "overrides",
-                                                "comment"};
+    static const std::set<std::string> known = {"name",     "tag",       "active",     "position",
+                                                "scale",    "rotation",  "behaviours", "children",
+                                                "template", "overrides", "comment"};
     for (auto& [k, v] : j.items()) {
       if (!known.count(k)) {
         ctx.pointer = ptr + "/" + k;
-        ctx.fail("unknown key \"" + k +
-                 "\" (an object has name, tag, active, position, scale, rotation, behaviours, children, template, "
-                 "overrides)");
+        ctx.fail(
+            "unknown key \"" + k +
+            "\" (an object has name, tag, active, position, scale, rotation, behaviours, children, template, "
+            "overrides)");
       }
     }
     applyTransform(j, ptr, *obj, ctx);
@@ -377,7 +398,8 @@ class Builder {
         std::string names;
         for (const ClassInfo* c = cls; c; c = c->parent)
           for (auto& fi : c->fields) names += (names.empty() ? "" : ", ") + fi.name;
-        ctx.fail("unknown field \"" + k + "\" of " + cls->name + (names.empty() ? " (it has no fields)" : " (fields: " + names + ")"));
+        ctx.fail("unknown field \"" + k + "\" of " + cls->name +
+                 (names.empty() ? " (it has no fields)" : " (fields: " + names + ")"));
       }
       ctx.owner = b.gameObject();
       f->write(&b, v, ctx);
@@ -403,7 +425,8 @@ class Builder {
     ctx.className.clear();
   }
 
-  std::unique_ptr<GameObject> buildTemplate(const json& j, const std::string& ptr, LoadContext& ctx, int depth) {
+  std::unique_ptr<GameObject> buildTemplate(const json& j, const std::string& ptr, LoadContext& ctx,
+                                            int depth) {
     ctx.pointer = ptr + "/template";
     if (!j["template"].is_string()) ctx.fail("\"template\" names a file of content/templates");
     std::string name = j["template"].get<std::string>();
@@ -416,7 +439,8 @@ class Builder {
     auto scope = std::make_shared<PendingRefs::Scope>();
     auto roots = buildFile(pf, scope, depth + 1);
     if (roots.size() != 1)
-      ctx.fail("template \"" + name + "\" must hold exactly one root object, it has " + std::to_string(roots.size()));
+      ctx.fail("template \"" + name + "\" must hold exactly one root object, it has " +
+               std::to_string(roots.size()));
     return std::move(roots[0]);
   }
 
@@ -441,7 +465,8 @@ class Builder {
         applyFields(o, p, *b, ctx, {"object", "class", "comment", "active", "position", "scale", "rotation"});
       } else {
         for (auto& [k, v] : o.items()) {
-          if (k != "object" && k != "comment" && k != "active" && k != "position" && k != "scale" && k != "rotation") {
+          if (k != "object" && k != "comment" && k != "active" && k != "position" && k != "scale" &&
+              k != "rotation") {
             ctx.pointer = p + "/" + k;
             ctx.fail("override without \"class\" may set only active, position, scale, rotation");
           }
@@ -513,7 +538,8 @@ BuiltUnit buildSceneText(const std::string& text, const std::string& displayName
   return buildSceneText(text, displayName, file, nullptr);
 }
 
-BuiltUnit buildSceneFile(const std::string& path, const std::string& displayName, std::atomic<float>* progress) {
+BuiltUnit buildSceneFile(const std::string& path, const std::string& displayName,
+                         std::atomic<float>* progress) {
   std::string err;
   std::string text = readTextFile(path, &err);
   if (!err.empty()) {

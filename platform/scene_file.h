@@ -30,6 +30,9 @@ class LineMap {
   int duplicateLine_ = 0;
 };
 
+// Parses a JSON text read from `file`; throws SceneError "file:line: not valid JSON (...)".
+nlohmann::json parseJsonText(const std::string& text, const std::string& file);
+
 // References of a built unit, resolved once its objects are registered.
 struct PendingRefs {
   struct Scope {
@@ -47,8 +50,8 @@ struct PendingRefs {
 
 // Resolves a path against a list of roots ("/A/B": root A, its child B; "./X", "../X"
 // relative to `from`). First match in child order at each step.
-GameObject* resolvePath(const std::vector<std::pair<std::string, GameObject*>>& roots, const std::string& path,
-                        GameObject* from);
+GameObject* resolvePath(const std::vector<std::pair<std::string, GameObject*>>& roots,
+                        const std::string& path, GameObject* from);
 
 // Reads a template or scene file's text, cached by path (templates are built often).
 std::string readTextFile(const std::string& path, std::string* error);

@@ -157,6 +157,9 @@ bool Settings::open(const std::string& requested) {
     } catch (const json::parse_error& e) {
       // e.what() quotes the offending bytes, which may be binary junk.
       problem = "is not valid JSON (error at byte " + std::to_string(e.byte) + ")";
+    } catch (const json::exception&) {
+      // A number too large for a double (1E999) is reported apart from syntax errors.
+      problem = "is not valid JSON (a number out of range)";
     }
   }
 

@@ -207,6 +207,8 @@ TEST(AnimFiles, BadInputIsOneLineNamingFileAndLine) {
        "x.json:2: key times must not go back"},
       {"{\"states\": [\n{\"name\": \"A\", \"sped\": 2}]}", "x.json:2: unknown key \"sped\""},
       {"{\"states\": [{\"name\": \"A\"}]\n,,}", "x.json:2: not valid JSON"},
+      {"{\"states\": [{\"name\": \"A\", \"speed\": 1E999}]}",
+       "x.json: not valid JSON (number overflow parsing '1E999')"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

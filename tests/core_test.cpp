@@ -1,10 +1,10 @@
 // Engine core: lifecycle order, weak references, timed sequences, loads, scene-file errors.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
 #include <functional>
-#include <unistd.h>
 
 #include "platform/engine.h"
 #include "platform/log.h"
@@ -133,9 +133,7 @@ TEST(Lifecycle, OrderTable) {
       {"disabling a behaviour alone", [](Fixture& f) { f.tracer("/A")->setEnabled(false); },
        V{"A:disable", "C:update"}},
       {"A destroys C in its update: C gets no further hooks, then disable and destroy at the end",
-       [](Fixture& f) {
-         f.tracer("/A")->onUpdate = [](Tracer& t) { t.obj().findChild("C")->destroy(); };
-       },
+       [](Fixture& f) { f.tracer("/A")->onUpdate = [](Tracer& t) { t.obj().findChild("C")->destroy(); }; },
        V{"A:update", "C:disable", "C:destroy"}},
       {"A re-enables C in its update: C's first update is next frame (no double press)",
        [](Fixture& f) {
@@ -275,20 +273,27 @@ TEST(Sequences, EndTable) {
   struct Case {
     const char* name;
     std::function<void(Fixture&, Stepper&, int)> atStep;  // run inside the sequence
-    std::function<void(Fixture&)> between;                 // run after frame 30 (mid-wait)
+    std::function<void(Fixture&)> between;                // run after frame 30 (mid-wait)
     size_t wantSteps;
     bool stillRunning;
   };
   std::vector<Case> cases = {
       {"deactivated mid-wait", nullptr, [](Fixture& f) { f.obj("/A")->setActive(false); }, 1, false},
       {"parent deactivated mid-wait", nullptr, [](Fixture& f) { f.obj("/A")->setActive(false); }, 1, false},
-      {"behaviour disabled: goes on", nullptr, [](Fixture& f) { f.obj("/A")->get<Stepper>()->setEnabled(false); },
-       3, false},
-      {"destroys its own object", [](Fixture&, Stepper& s, int i) { if (i == 0) s.obj().destroy(); }, nullptr, 1,
-       false},
+      {"behaviour disabled: goes on", nullptr,
+       [](Fixture& f) { f.obj("/A")->get<Stepper>()->setEnabled(false); }, 3, false},
+      {"destroys its own object",
+       [](Fixture&, Stepper& s, int i) {
+         if (i == 0) s.obj().destroy();
+       },
+       nullptr, 1, false},
       {"deactivates its own object while running",
-       [](Fixture&, Stepper& s, int i) { if (i == 0) s.obj().setActive(false); }, nullptr, 1, false},
-      {"loads a scene from inside", [](Fixture&, Stepper&, int i) {
+       [](Fixture&, Stepper& s, int i) {
+         if (i == 0) s.obj().setActive(false);
+       },
+       nullptr, 1, false},
+      {"loads a scene from inside",
+       [](Fixture&, Stepper&, int i) {
          if (i == 0) Engine::current()->loadSceneFileNow(writeTemp("e.json", R"({"format":1,"objects":[]})"));
        },
        nullptr, 1, false},
@@ -365,40 +370,54 @@ TEST(SceneFile, ErrorsNameFileLineAndField) {
     std::vector<std::string> want;  // substrings of the message
   };
   std::vector<Case> cases = {
-      {"not JSON", "{\"format\": 1,\n \"objects\": [\n  {\"name\": \"A\",,}\n]}", {"bad.json:3:", "not valid JSON"}},
+      {"not JSON",
+       "{\"format\": 1,\n \"objects\": [\n  {\"name\": \"A\",,}\n]}",
+       {"bad.json:3:", "not valid JSON"}},
+      {"number too large",
+       R"({"format": 1, "objects": [{"name": "A", "position": [1E999, 0, 0]}]})",
+       {"bad.json: not valid JSON", "1E999"}},
       {"no format", R"({"objects": []})", {"bad.json", "missing \"format\""}},
       {"future format", R"({"format": 7, "objects": []})", {"format 1", "says 7"}},
-      {"unknown class", "{\"format\": 1, \"objects\": [\n {\"name\": \"A\",\n  \"behaviours\": [{\"class\": \"Nope\"}]}]}",
+      {"unknown class",
+       "{\"format\": 1, \"objects\": [\n {\"name\": \"A\",\n  \"behaviours\": [{\"class\": \"Nope\"}]}]}",
        {"bad.json:3:", "object /A", "unknown class \"Nope\""}},
       {"unknown field",
-       "{\"format\": 1, \"objects\": [{\"name\": \"A\", \"behaviours\": [\n {\"class\": \"Tracer\",\n  \"hitz\": 3}]}]}",
+       "{\"format\": 1, \"objects\": [{\"name\": \"A\", \"behaviours\": [\n {\"class\": \"Tracer\",\n  "
+       "\"hitz\": 3}]}]}",
        {"bad.json:3:", "behaviour Tracer", "field 'hitz'", "unknown field", "hits"}},
       {"wrong type",
-       "{\"format\": 1, \"objects\": [{\"name\": \"A\", \"behaviours\": [\n {\"class\": \"Tracer\",\n  \"hits\": \"3\"}]}]}",
+       "{\"format\": 1, \"objects\": [{\"name\": \"A\", \"behaviours\": [\n {\"class\": \"Tracer\",\n  "
+       "\"hits\": \"3\"}]}]}",
        {"bad.json:3:", "field 'hits'", "expected an integer, got the string \"3\""}},
       {"reference to nothing",
-       "{\"format\": 1, \"objects\": [{\"name\": \"A\", \"behaviours\": [\n {\"class\": \"Tracer\",\n  \"other\": \"/Nowhere\"}]}]}",
+       "{\"format\": 1, \"objects\": [{\"name\": \"A\", \"behaviours\": [\n {\"class\": \"Tracer\",\n  "
+       "\"other\": \"/Nowhere\"}]}]}",
        {"bad.json:3:", "field 'other'", "no object at \"/Nowhere\""}},
-      {"unknown object key", "{\"format\": 1, \"objects\": [{\"name\": \"A\",\n \"positon\": [1, 2]}]}",
+      {"unknown object key",
+       "{\"format\": 1, \"objects\": [{\"name\": \"A\",\n \"positon\": [1, 2]}]}",
        {"bad.json:2:", "unknown key \"positon\""}},
       {"object without name", R"({"format": 1, "objects": [{"tag": "x"}]})", {"without a \"name\""}},
-      {"bad vector", R"({"format": 1, "objects": [{"name": "A", "position": [1, "b"]}]})",
+      {"bad vector",
+       R"({"format": 1, "objects": [{"name": "A", "position": [1, "b"]}]})",
        {"object /A", "[x, y, z]"}},
-      {"key given twice", "{\"format\": 1, \"objects\": [{\"name\": \"A\",\n \"children\": [],\n \"children\": []}]}",
+      {"key given twice",
+       "{\"format\": 1, \"objects\": [{\"name\": \"A\",\n \"children\": [],\n \"children\": []}]}",
        {"bad.json:3:", "\"children\" is given twice", "/objects/0/children"}},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);
     Engine engine;
     std::string err = engine.loadSceneFileNow(writeTemp("bad.json", c.text));
-    for (auto& w : c.want) EXPECT_NE(err.find(w), std::string::npos) << "message: " << err << "\nwanted: " << w;
+    for (auto& w : c.want)
+      EXPECT_NE(err.find(w), std::string::npos) << "message: " << err << "\nwanted: " << w;
     EXPECT_EQ(engine.objectCount(), 0u);  // nothing half-built was kept
   }
 }
 
 TEST(SceneFile, FailedLoadKeepsTheCurrentScene) {
   Fixture f;
-  std::string err = f.engine.loadSceneFileNow(writeTemp("bad2.json",
+  std::string err = f.engine.loadSceneFileNow(writeTemp(
+      "bad2.json",
       R"({"format": 1, "objects": [{"name": "Q", "behaviours": [{"class": "Tracer", "other": "/Missing"}]}]})"));
   EXPECT_NE(err, "");
   ASSERT_NE(f.obj("/A"), nullptr);

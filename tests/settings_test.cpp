@@ -144,6 +144,7 @@ TEST_F(SettingsTest, BadFileIsSetAsideAndUsableKeysAreKept) {
       {"string at top level", R"("volume")", json::object()},
       {"binary junk", std::string("\x00\xff\x7f{\x01\"\x9c", 7), json::object()},
       {"ill-formed UTF-8", "{\"name\": \"\xc3\x28\"}", json::object()},
+      {"number too large for a double", R"({"volume": 3, "speed": 9E999})", json::object()},
       {"values of other types",
        R"({"volume": 3, "speed": 1.5, "muted": true, "name": "Ada", "none": null,
            "list": [1], "obj": {"a": 1}, "big": 3000000000, "small": -3000000000})",
