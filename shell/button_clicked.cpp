@@ -30,23 +30,32 @@ void ButtonClicked::update() {
   auto* box = obj().get<BoxCollider2D>();
   if (!box || !Utility::pressTest(box)) return;
   if (isplaySound) SoundManager::play(sound);
+  showButtonPress(*this, scale, scaleintVal, IndicatorOff.get());
+  sendButtonMessage(TragetObject.get(), SendMessageToTraget, IntParameter, GameParameter.get(),
+                    StringParameter);
+}
+
+void showButtonPress(Behaviour& button, Vec3 pressScale, Vec3& savedScale, GameObject* indicator) {
   // A second tap within the 0.1 s keeps the scale saved by the first: saving the press scale
   // would leave the button shrunk for good.
-  if (!isInvoking("ScaleBack")) scaleintVal = obj().localScale();
-  cancelInvoke("ScaleBack");
-  invoke("ScaleBack", 0.1);
-  obj().setLocalScale(scale);
-  if (IndicatorOff) IndicatorOff->setActive(false);
-  GameObject* target = TragetObject.get();
+  if (!button.isInvoking("ScaleBack")) savedScale = button.obj().localScale();
+  button.cancelInvoke("ScaleBack");
+  button.invoke("ScaleBack", 0.1);
+  button.obj().setLocalScale(pressScale);
+  if (indicator) indicator->setActive(false);
+}
+
+void sendButtonMessage(GameObject* target, const std::string& op, int intArg, GameObject* objArg,
+                       const std::string& strArg) {
   if (!target) return;
-  if (IntParameter != -1)
-    sendMessage(target, SendMessageToTraget, IntParameter);
-  else if (GameParameter)
-    sendMessage(target, SendMessageToTraget, GameParameter.get());
-  else if (StringParameter != "None")
-    sendMessage(target, SendMessageToTraget, StringParameter);
+  if (intArg != -1)
+    Behaviour::sendMessage(target, op, intArg);
+  else if (objArg)
+    Behaviour::sendMessage(target, op, objArg);
+  else if (strArg != "None")
+    Behaviour::sendMessage(target, op, strArg);
   else
-    sendMessage(target, SendMessageToTraget);
+    Behaviour::sendMessage(target, op);
 }
 
 void ButtonClicked::ScaleBack() { obj().setLocalScale(scaleintVal); }

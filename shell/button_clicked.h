@@ -35,4 +35,15 @@ class ButtonClicked : public Behaviour {
   Vec3 scaleintVal{1, 1, 1};  // local scale saved at the press
 };
 
+// The two halves of a touch button's press, shared by the buttons that differ only in how they
+// are pressed and what they send.
+//
+// Shows `pressScale` on the button's object for 0.1 s, after which the button's own "ScaleBack"
+// operation restores `savedScale`, and switches `indicator` off.
+void showButtonPress(Behaviour& button, Vec3 pressScale, Vec3& savedScale, GameObject* indicator);
+// Sends `op` to `target` with the first argument that applies: `intArg` unless -1, else `objArg`
+// if set, else `strArg` unless "None", else none. Nothing without a target.
+void sendButtonMessage(GameObject* target, const std::string& op, int intArg, GameObject* objArg,
+                       const std::string& strArg);
+
 }  // namespace bz
