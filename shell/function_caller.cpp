@@ -46,8 +46,7 @@ void FunctionCaller::LoadLevel(const std::string& plainSceneName) {
   for (auto& hook : onLoadLevel()) hook();
   // A game that is not there leaves the child where they are; the selection screen must not
   // later act as if they came back from it.
-  if (sceneExists(sceneNameInSet(plainSceneName))) isFromGamePlay = true;
-  changeSceneWithAnalytics(plainSceneName);
+  if (changeSceneWithAnalytics(plainSceneName)) isFromGamePlay = true;
 }
 
 void FunctionCaller::BtnOff() {

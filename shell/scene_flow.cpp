@@ -67,9 +67,10 @@ std::shared_ptr<AsyncLoad> loadBySceneSetAsync(const std::string& plainName) {
 }
 
 bool changeSceneWithAnalytics(const std::string& plainName) {
-  if (!sceneExists(sceneNameInSet(plainName))) {
+  const std::string name = sceneNameInSet(plainName);
+  if (!sceneExists(name)) {
     SoundManager::play(SoundName::wrongEffect);
-    checkExists(sceneNameInSet(plainName), "load");
+    checkExists(name, "load");
     return false;
   }
   if (DeepLinkAnalytics::isIntialized) {
@@ -80,7 +81,8 @@ bool changeSceneWithAnalytics(const std::string& plainName) {
       log(std::string("analytics: GoToScene not sent: ") + e.what());
     }
   }
-  return loadBySceneSet(plainName);
+  Engine::current()->loadScene(name);
+  return true;
 }
 
 }  // namespace bz
