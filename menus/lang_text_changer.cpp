@@ -1,6 +1,6 @@
 #include "menus/lang_text_changer.h"
 
-#include "platform/app_services.h"
+#include "menus/language_objects.h"
 #include "platform/log.h"
 #include "platform/ui.h"
 
@@ -23,7 +23,7 @@ void LangTextChanger::onEnable() {
     return;
   }
   auto* shaper = obj().get<ArabicShaper>();
-  const bool english = settings().getInt("language", 1) == 1;
+  const bool english = menusLanguage() == 1;
   if (!english) {
     if (ch) return;
     ch = true;

@@ -23,6 +23,15 @@ BZ_REGISTER(selectionscreenText) {
 
 int menusLanguage() { return settings().getInt("language", 1); }
 
+void showSpriteOn(GameObject& o, const Sprite& s) {
+  if (auto* img = o.get<UiImage>()) {
+    img->setSpriteName(s.name);
+    img->SetNativeSize();
+  } else if (auto* sr = o.get<SpriteRenderer>()) {
+    sr->setSpriteName(s.name);
+  }
+}
+
 void LanguageObjects::onEnable() {
   const bool english = menusLanguage() == 1;
   if (eng) eng->setActive(english);
@@ -40,13 +49,7 @@ void languageChecker::onEnable() {
 
 void selectionscreenText::onEnable() {
   const int lang = menusLanguage();
-  const Sprite& s = lang == 1 ? eng : lang == 3 ? urdu : arabic;
-  if (auto* img = obj().get<UiImage>()) {
-    img->setSpriteName(s.name);
-    img->SetNativeSize();
-  } else if (auto* sr = obj().get<SpriteRenderer>()) {
-    sr->setSpriteName(s.name);
-  }
+  showSpriteOn(obj(), lang == 1 ? eng : lang == 3 ? urdu : arabic);
 }
 
 }  // namespace bz

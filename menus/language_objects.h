@@ -44,4 +44,7 @@ class selectionscreenText : public Behaviour {
 // The stored language: 1 English, 2 Arabic, 3 Urdu.
 int menusLanguage();
 
+// Puts `s` on the UiImage of `o` at its native size, else on its sprite renderer.
+void showSpriteOn(GameObject& o, const Sprite& s);
+
 }  // namespace bz

@@ -1,7 +1,7 @@
 #include "menus/language_select.h"
 
+#include "menus/language_objects.h"
 #include "platform/app_services.h"
-#include "platform/ui.h"
 #include "shell/scene_flow.h"
 
 namespace bz {
@@ -19,7 +19,7 @@ BZ_REGISTER(Languageselect) {
 
 void Languageselect::start() {
   if (!settings().hasKey("language")) settings().setInt("language", 2);
-  show(settings().getInt("language", 1));
+  show(menusLanguage());
 }
 
 void Languageselect::onPressed() {
@@ -38,14 +38,7 @@ void Languageselect::show(int language) {
   if (english) english->setActive(en);
   if (arabic) arabic->setActive(ar);
   if (urduobj) urduobj->setActive(ur);
-  const Sprite& s = en ? eng : ur ? urdu : Arabic;
-  if (!logo) return;
-  if (auto* img = logo->get<UiImage>()) {
-    img->setSpriteName(s.name);
-    img->SetNativeSize();
-  } else if (auto* sr = logo->get<SpriteRenderer>()) {
-    sr->setSpriteName(s.name);
-  }
+  if (logo) showSpriteOn(*logo, en ? eng : ur ? urdu : Arabic);
 }
 
 }  // namespace bz

@@ -1,6 +1,6 @@
 #include "menus/selection_rotator.h"
 
-#include "platform/app_services.h"
+#include "menus/language_objects.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "shell/loadscene.h"
@@ -80,7 +80,7 @@ void SelectionRotator::raise(int page, const char* state) {
 }
 
 void SelectionRotator::speak(int page) {
-  const bool arabic = settings().getInt("language", 1) != 1 && !soundsSelectionAr.empty();
+  const bool arabic = menusLanguage() != 1 && !soundsSelectionAr.empty();
   const std::vector<AudioClip>& names = arabic ? soundsSelectionAr : soundsSelection;
   if (!src || page < 0 || page >= int(names.size())) return;
   src->clip = names[page];
