@@ -45,14 +45,14 @@ void ToucParental::onEnable() {
   }
 }
 
+ToucParental::Hold ToucParental::hold(int finger) {
+  return finger == 0 ? Hold{checkfingure1, mark1_, obj1} : Hold{checkfingure2, mark2_, obj2};
+}
+
 void ToucParental::release(int finger) {
-  if (finger == 0) {
-    checkfingure1 = false;
-    touParShow(obj1, normalSprite);
-  } else {
-    checkfingure2 = false;
-    touParShow(obj2, normalSprite);
-  }
+  Hold h = hold(finger);
+  h.held = false;
+  touParShow(h.shown, normalSprite);
   _timer = kCountdown;
 }
 
@@ -70,13 +70,13 @@ void ToucParental::update() {
       if (o.name().find("Bimzel") == std::string::npos) continue;
       auto* sr = o.get<SpriteRenderer>();
       // Both fingers on one mark is one small hand, not two held places.
-      const bool otherHolds = t.fingerId == 0 ? checkfingure2 : checkfingure1;
-      if (otherHolds && (t.fingerId == 0 ? mark2_ : mark1_).get() == &o) continue;
-      (t.fingerId == 0 ? mark1_ : mark2_) = ObjRef(&o);
-      Ref<SpriteRenderer>& mine = t.fingerId == 0 ? obj1 : obj2;
-      mine = Ref<SpriteRenderer>(sr);
-      touParShow(mine, touchSprite);
-      (t.fingerId == 0 ? checkfingure1 : checkfingure2) = true;
+      const Hold other = hold(1 - t.fingerId);
+      if (other.held && other.mark.get() == &o) continue;
+      Hold mine = hold(t.fingerId);
+      mine.mark = ObjRef(&o);
+      mine.shown = Ref<SpriteRenderer>(sr);
+      touParShow(mine.shown, touchSprite);
+      mine.held = true;
     } else if (t.phase == TouchPhase::Ended || t.phase == TouchPhase::Cancelled) {
       release(t.fingerId);
     }

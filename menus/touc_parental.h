@@ -27,6 +27,13 @@ class ToucParental : public Behaviour {
   void update() override;
 
  private:
+  // What finger 0 or 1 holds: whether it is down on a mark, the mark and its sprite renderer.
+  struct Hold {
+    bool& held;
+    ObjRef& mark;
+    Ref<SpriteRenderer>& shown;
+  };
+  Hold hold(int finger);
   void release(int finger);
   Ref<SpriteRenderer> obj1, obj2;
   ObjRef mark1_, mark2_;  // the marked objects held by finger 0 / 1
