@@ -1,7 +1,5 @@
 #include "shell/sound_manager.h"
 
-#include <exception>
-
 #include "platform/audio_source.h"
 #include "platform/engine.h"
 #include "platform/log.h"
@@ -107,35 +105,32 @@ void SoundManager::PlaySoundLoop(SoundName s) {
 }
 
 void SoundManager::StopSound(SoundName s) {
-  try {
-    AudioRef* r = AudioRef::instance.get();
-    if (!r) throw std::runtime_error("no audio sources in this scene");
-    const AudioClip* clip = clipOf(s, "StopSound");
-    if (!clip) return;
-    if (clip->empty()) throw std::runtime_error("the sound has no clip");
-    const std::pair<const char*, AudioSource*> order[] = {{"src1", r->src1.get()},
-                                                          {"src2", r->src2.get()},
-                                                          {"src3", r->src3.get()},
-                                                          {"src4", r->src4.get()},
-                                                          {"src5", r->src5.get()},
-                                                          {"srcloop", r->srcloop.get()},
-                                                          {"defaultsrc", r->defaultsrc.get()}};
-    std::string missing;
-    for (auto [name, src] : order) {
-      if (!src) {
-        missing += missing.empty() ? name : std::string(", ") + name;
-        continue;
-      }
-      if (src->clip == *clip) {
-        src->stop();
-        emitEvent("soundstop", {{"name", soundNameText(s)}});
-        break;
-      }
+  auto fail = [s](const char* why) { log("sound service: StopSound(" + soundNameText(s) + "): " + why); };
+  AudioRef* r = AudioRef::instance.get();
+  if (!r) return fail("no audio sources in this scene");
+  const AudioClip* clip = clipOf(s, "StopSound");
+  if (!clip) return;
+  if (clip->empty()) return fail("the sound has no clip");
+  const std::pair<const char*, AudioSource*> order[] = {{"src1", r->src1.get()},
+                                                        {"src2", r->src2.get()},
+                                                        {"src3", r->src3.get()},
+                                                        {"src4", r->src4.get()},
+                                                        {"src5", r->src5.get()},
+                                                        {"srcloop", r->srcloop.get()},
+                                                        {"defaultsrc", r->defaultsrc.get()}};
+  std::string missing;
+  for (auto [name, src] : order) {
+    if (!src) {
+      missing += missing.empty() ? name : std::string(", ") + name;
+      continue;
     }
-    if (!missing.empty()) log("sound service: StopSound: " + r->obj().path() + " has no " + missing);
-  } catch (const std::exception& e) {
-    log("sound service: StopSound(" + soundNameText(s) + "): " + e.what());
+    if (src->clip == *clip) {
+      src->stop();
+      emitEvent("soundstop", {{"name", soundNameText(s)}});
+      break;
+    }
   }
+  if (!missing.empty()) log("sound service: StopSound: " + r->obj().path() + " has no " + missing);
 }
 
 void SoundManager::play(SoundName s) {
