@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/registry.h"
@@ -66,9 +67,7 @@ struct PlainMover : PlainBase {
 
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-void figure(const char* name, double value, const char* unit) {
-  std::printf("{\"figure\": \"%s\", \"value\": %.4f, \"unit\": \"%s\"}\n", name, value, unit);
-}
+using bench::figure;
 
 double updateRatio() {
   const int n = 5000, frames = 300;

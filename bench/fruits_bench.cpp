@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench.h"
 #include "platform/automation.h"
 #include "platform/engine.h"
 #include "platform/log.h"
@@ -19,8 +20,7 @@ namespace {
 using namespace bz;
 
 void figure(const std::string& name, double value, const char* unit) {
-  std::printf("{\"figure\": \"%s\", \"value\": %.6g, \"unit\": \"%s\"}\n", name.c_str(), value, unit);
-  std::fflush(stdout);
+  bench::figure(name, value, unit, "%.6g");
 }
 
 // kB from /proc/self/status ("VmHWM", "VmRSS").
@@ -33,52 +33,36 @@ long procStatus(const char* key) {
   return -1;
 }
 
-bool run(Runner& r, const std::string& text) {
-  std::vector<ScriptLine> lines;
-  std::string err;
-  if (!parseScript(text, lines, err)) {
-    std::fprintf(stderr, "bench script: %s\n", err.c_str());
-    return false;
-  }
-  return r.runScript(lines) == 0;
-}
-
-struct Counts {
-  size_t behavioursAdded = 0;
-};
-
 double medianUs(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v.empty() ? 0 : v[v.size() / 2];
 }
 
-void bench(const std::string& scene, const std::string& contentDir) {
-  EngineConfig cfg;
-  cfg.contentDir = contentDir;
-  Engine engine(cfg);
+// The build's content, found beside the program (bench/../content).
+void benchScene(const std::string& scene) {
+  Engine engine{EngineConfig{}};
   RunOptions opts;
   opts.headless = true;
-  opts.contentDir = contentDir;
   Runner runner(engine, opts);
-  Counts counts;
-  engine.onBehaviourAdded([&counts](Behaviour*) { ++counts.behavioursAdded; });
+  size_t behavioursAdded = 0;
+  engine.onBehaviourAdded([&behavioursAdded](Behaviour*) { ++behavioursAdded; });
 
   long secondPeak = 0, fifthPeak = 0;
   for (int replay = 1; replay <= 10; ++replay) {
     rng().seed(uint64_t(replay));
-    if (!run(runner, "open " + scene + "\nframes 1\n")) {
+    if (!bench::runScript(runner, "open " + scene + "\nframes 1\n")) {
       std::fprintf(stderr, "%s: not opened\n", scene.c_str());
       return;
     }
     const size_t objects = engine.objectCount();
-    const size_t added = counts.behavioursAdded;
-    const bool cleared = run(runner, "autoplay 300\n");
+    const size_t added = behavioursAdded;
+    const bool cleared = bench::runScript(runner, "autoplay 300\n");
     if (!cleared) std::fprintf(stderr, "%s: replay %d did not reach the end\n", scene.c_str(), replay);
     if (replay == 1) {
       figure(scene + ": objects made after the first frame of a played level",
              double(engine.objectCount()) - double(objects), "objects");
       figure(scene + ": behaviours made after the first frame of a played level",
-             double(counts.behavioursAdded - added), "behaviours");
+             double(behavioursAdded - added), "behaviours");
     }
     // The first replays still fill the allocator's free lists; what matters is that it stops.
     const long peak = procStatus("VmHWM");
@@ -99,9 +83,9 @@ void bench(const std::string& scene, const std::string& contentDir) {
     return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
   };
   std::vector<double> still, play;
-  run(runner, "open " + scene + "\nframes 1\n");
+  bench::runScript(runner, "open " + scene + "\nframes 1\n");
   for (int i = 0; i < 60; ++i) still.push_back(frameUs());
-  run(runner, "wait 8\n");
+  bench::runScript(runner, "wait 8\n");
   for (int i = 0; i < 600; ++i) play.push_back(frameUs());
   const double p = medianUs(play), s = medianUs(still);
   figure(scene + ": frame while playing, median", p, "us");
@@ -112,8 +96,7 @@ void bench(const std::string& scene, const std::string& contentDir) {
 
 int main() {
   setLogToStderr(false);
-  // The build's content, found beside the program (bench/../content).
-  bench("fruits", "");
-  bench("balloons", "");
+  benchScene("fruits");
+  benchScene("balloons");
   return 0;
 }

@@ -1,7 +1,8 @@
 // Installed size: the binary plus the content it ships with (goal <= 15 MB).
 // Run from the build tree: bench/bench_install_size_bench next to build/bimzel and build/content.
-#include <cstdio>
 #include <filesystem>
+
+#include "bench/bench.h"
 
 namespace fs = std::filesystem;
 
@@ -15,10 +16,10 @@ static uintmax_t treeSize(const fs::path& p) {
 }
 
 int main() {
-  fs::path build = fs::read_symlink("/proc/self/exe").parent_path().parent_path();
+  const fs::path build = bench::buildDir();
   uintmax_t bin = treeSize(build / "bimzel"), content = treeSize(build / "content");
-  std::printf("{\"figure\": \"binary_mb\", \"value\": %.2f, \"unit\": \"MB\"}\n", bin / 1e6);
-  std::printf("{\"figure\": \"content_mb\", \"value\": %.2f, \"unit\": \"MB\"}\n", content / 1e6);
-  std::printf("{\"figure\": \"installed_size_mb\", \"value\": %.2f, \"unit\": \"MB\"}\n", (bin + content) / 1e6);
+  bench::figure("binary_mb", bin / 1e6, "MB", "%.2f");
+  bench::figure("content_mb", content / 1e6, "MB", "%.2f");
+  bench::figure("installed_size_mb", (bin + content) / 1e6, "MB", "%.2f");
   return 0;
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "bench/bench.h"
 #include "platform/physics_world.h"
 
 namespace {
@@ -86,8 +87,7 @@ int main() {
                  withEvents, plainEvents);
     return 1;
   }
-  std::printf("{\"figure\": \"physics_step_us\", \"value\": %.1f, \"unit\": \"us\"}\n", tracked);
-  std::printf("{\"figure\": \"physics_events_vs_plain\", \"value\": %.2f, \"unit\": \"ratio\"}\n",
-              tracked / plain);
+  bench::figure("physics_step_us", tracked, "us", "%.1f");
+  bench::figure("physics_events_vs_plain", tracked / plain, "ratio", "%.2f");
   return 0;
 }

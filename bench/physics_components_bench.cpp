@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "bench/bench.h"
 #include "platform/engine.h"
 #include "platform/physics.h"
 #include "platform/registry.h"
@@ -139,11 +140,8 @@ int main() {
     std::fprintf(stderr, "physics_components_bench: no trigger hooks were delivered\n");
     return 1;
   }
-  std::printf("{\"figure\": \"physics_components_frame_us\", \"value\": %.1f, \"unit\": \"us\"}\n",
-              withComponents);
-  std::printf("{\"figure\": \"physics_components_vs_bare_world\", \"value\": %.2f, \"unit\": \"ratio\"}\n",
-              withComponents / plain);
-  std::printf("{\"figure\": \"physics_components_hooks_per_frame\", \"value\": %.1f, \"unit\": \"calls\"}\n",
-              double(hooks) / (kFrames + 1));
+  bench::figure("physics_components_frame_us", withComponents, "us", "%.1f");
+  bench::figure("physics_components_vs_bare_world", withComponents / plain, "ratio", "%.2f");
+  bench::figure("physics_components_hooks_per_frame", double(hooks) / (kFrames + 1), "calls", "%.1f");
   return 0;
 }

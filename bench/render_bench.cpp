@@ -8,18 +8,17 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "bench/bench.h"
 #include "platform/camera.h"
 #include "platform/engine.h"
 #include "platform/log.h"
@@ -34,10 +33,7 @@ namespace fs = std::filesystem;
 
 const std::string kAtlas = BIMZEL_SOURCE_DIR "/tests/fixtures/render/atlas/atlas.json";
 
-void figure(const char* name, double value, const char* unit) {
-  std::printf("{\"figure\": \"%s\", \"value\": %.4f, \"unit\": \"%s\"}\n", name, value, unit);
-  std::fflush(stdout);
-}
+using bench::figure;
 
 double seconds(Clock::time_point a, Clock::time_point b) {
   return std::chrono::duration<double>(b - a).count();
@@ -127,34 +123,6 @@ void drawBench() {
 
 // --- window cold start -----------------------------------------------------------------
 
-bool onPath(const char* program) {
-  std::string cmd = std::string("command -v ") + program + " >/dev/null 2>&1";
-  return std::system(cmd.c_str()) == 0;
-}
-
-// Starts Xvfb on a free display; returns its pid and sets `display` (":N").
-pid_t startXvfb(std::string& display) {
-  int fds[2];
-  if (pipe(fds) != 0) return -1;
-  pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    int devnull = open("/dev/null", O_WRONLY);
-    dup2(devnull, 2);
-    std::string fd = std::to_string(fds[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x720x24", "-nolisten", "tcp",
-           nullptr);
-    _exit(127);
-  }
-  close(fds[1]);
-  char buf[32] = {};
-  ssize_t n = read(fds[0], buf, sizeof buf - 1);
-  close(fds[0]);
-  if (pid < 0 || n <= 0) return -1;
-  display = ":" + std::string(buf, strcspn(buf, "\n"));
-  return pid;
-}
-
 // Seconds until the app says its first frame is on the screen, or -1.
 double coldStart(const std::string& app, const std::string& display) {
   int fds[2];
@@ -188,14 +156,13 @@ double coldStart(const std::string& app, const std::string& display) {
 }
 
 void coldStartBench() {
-  if (!onPath("Xvfb")) {
+  if (!bench::onPath("Xvfb")) {
     std::fprintf(stderr, "render_bench: no Xvfb, window_cold_start left out\n");
     return;
   }
-  std::error_code ec;
-  const fs::path app = fs::read_symlink("/proc/self/exe", ec).parent_path().parent_path() / "bimzel";
+  const fs::path app = bench::buildDir() / "bimzel";
   std::string display;
-  pid_t xvfb = startXvfb(display);
+  pid_t xvfb = bench::startXvfb("1280x720x24", display);
   if (xvfb <= 0) {
     std::fprintf(stderr, "render_bench: Xvfb did not start\n");
     return;
@@ -204,8 +171,7 @@ void coldStartBench() {
   std::vector<double> runs;
   for (int i = 0; i < 5; ++i)
     if (double s = coldStart(app.string(), display); s >= 0) runs.push_back(s);
-  kill(xvfb, SIGTERM);
-  waitpid(xvfb, nullptr, 0);
+  bench::stopXvfb(xvfb);
   if (runs.empty()) return;
   std::sort(runs.begin(), runs.end());
   figure("window_cold_start", runs[runs.size() / 2], "s");

@@ -14,20 +14,15 @@
 //                                      keeps up with the screen (the machine is shared: compare
 //                                      runs made together)
 #include <SDL2/SDL.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/bench.h"
 #include "platform/camera.h"
 #include "platform/engine.h"
 #include "platform/input.h"
@@ -37,24 +32,15 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-namespace fs = std::filesystem;
 
 constexpr int kW = 1920, kH = 1080;
 
-void figure(const char* name, double value, const char* unit) {
-  std::printf("{\"figure\": \"%s\", \"value\": %.4f, \"unit\": \"%s\"}\n", name, value, unit);
-  std::fflush(stdout);
-}
-
-std::string contentDir() {
-  std::error_code ec;
-  return (fs::read_symlink("/proc/self/exe", ec).parent_path().parent_path() / "content").string();
-}
+using bench::figure;
 
 // The engine on the games view of "Selection screen".
 std::unique_ptr<bz::Engine> selectionScreen(int w = kW, int h = kH) {
   bz::EngineConfig cfg;
-  cfg.contentDir = contentDir();
+  cfg.contentDir = (bench::buildDir() / "content").string();
   cfg.screenWidth = w;
   cfg.screenHeight = h;
   auto engine = std::make_unique<bz::Engine>(cfg);
@@ -125,33 +111,6 @@ void offscreen() {
   figure("swipe_quads", quads, "quads");
 }
 
-bool onPath(const char* program) {
-  std::string cmd = std::string("command -v ") + program + " >/dev/null 2>&1";
-  return std::system(cmd.c_str()) == 0;
-}
-
-pid_t startXvfb(std::string& display) {
-  int fds[2];
-  if (pipe(fds) != 0) return -1;
-  pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    int devnull = open("/dev/null", O_WRONLY);
-    dup2(devnull, 2);
-    std::string fd = std::to_string(fds[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
-           nullptr);
-    _exit(127);
-  }
-  close(fds[1]);
-  char buf[32] = {};
-  ssize_t n = read(fds[0], buf, sizeof buf - 1);
-  close(fds[0]);
-  if (pid < 0 || n <= 0) return -1;
-  display = ":" + std::string(buf, strcspn(buf, "\n"));
-  return pid;
-}
-
 // The renderer the window app takes (platform/window.cpp): accelerated, except OpenGL on a
 // software rasteriser with two cores or fewer, where SDL's software renderer is faster.
 SDL_Renderer* windowRenderer(SDL_Window* w, std::string& name) {
@@ -191,12 +150,9 @@ void windowFrames(int w, int h, const char* suffix) {
     Stats s = summarize(ms);
     std::fprintf(stderr, "selection_bench: %dx%d window, renderer %s, %d cores\n", w, h, name.c_str(),
                  SDL_GetCPUCount());
-    std::string p95 = std::string("window_swipe_frame_ms_p95") + suffix;
-    std::string max = std::string("window_swipe_frame_ms_max") + suffix;
-    std::string fps = std::string("window_swipe_fps") + suffix;
-    figure(p95.c_str(), s.p95, "ms");
-    figure(max.c_str(), s.max, "ms");
-    figure(fps.c_str(), s.p95 > 0 ? 1000.0 / s.p95 : 0, "fps");
+    figure(std::string("window_swipe_frame_ms_p95") + suffix, s.p95, "ms");
+    figure(std::string("window_swipe_frame_ms_max") + suffix, s.max, "ms");
+    figure(std::string("window_swipe_fps") + suffix, s.p95 > 0 ? 1000.0 / s.p95 : 0, "fps");
     engine.reset();  // its textures belong to the renderer below
   }
   if (sdl) SDL_DestroyRenderer(sdl);
@@ -204,12 +160,12 @@ void windowFrames(int w, int h, const char* suffix) {
 }
 
 void windowed() {
-  if (!onPath("Xvfb")) {
+  if (!bench::onPath("Xvfb")) {
     std::fprintf(stderr, "selection_bench: no Xvfb, the window figures are left out\n");
     return;
   }
   std::string display;
-  pid_t xvfb = startXvfb(display);
+  pid_t xvfb = bench::startXvfb("1920x1080x24", display);
   if (xvfb <= 0) {
     std::fprintf(stderr, "selection_bench: Xvfb did not start\n");
     return;
@@ -222,8 +178,7 @@ void windowed() {
   } else {
     std::fprintf(stderr, "selection_bench: no window on %s: %s\n", display.c_str(), SDL_GetError());
   }
-  kill(xvfb, SIGTERM);
-  waitpid(xvfb, nullptr, 0);
+  bench::stopXvfb(xvfb);
 }
 
 }  // namespace

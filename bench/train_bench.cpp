@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench.h"
 #include "platform/automation.h"
 #include "platform/engine.h"
 #include "platform/log.h"
@@ -18,21 +19,6 @@
 namespace {
 
 using namespace bz;
-
-void figure(const std::string& name, double value, const char* unit) {
-  std::printf("{\"figure\": \"%s\", \"value\": %.6g, \"unit\": \"%s\"}\n", name.c_str(), value, unit);
-  std::fflush(stdout);
-}
-
-bool run(Runner& r, const std::string& text) {
-  std::vector<ScriptLine> lines;
-  std::string err;
-  if (!parseScript(text, lines, err)) {
-    std::fprintf(stderr, "bench script: %s\n", err.c_str());
-    return false;
-  }
-  return r.runScript(lines) == 0;
-}
 
 std::string sceneName(Engine& e) { return e.activeScene() ? e.activeScene()->name() : ""; }
 
@@ -49,13 +35,13 @@ int main() {
   double bestRatio = 0, cleared = 0, back = 0;
   for (int attempt = 0; attempt < 5; ++attempt) {
     rng().seed(1);
-    if (!run(runner, "open train\n")) {
+    if (!bench::runScript(runner, "open train\n")) {
       std::fprintf(stderr, "train: not opened\n");
       return 1;
     }
     const double t0 = engine.time();
     const auto w0 = std::chrono::steady_clock::now();
-    if (!run(runner, "autoplay 300\n")) {
+    if (!bench::runScript(runner, "autoplay 300\n")) {
       std::fprintf(stderr, "train: the autoplay did not reach the level clear\n");
       return 1;
     }
@@ -72,8 +58,8 @@ int main() {
     cleared = tClear - t0;
     back = sim;
   }
-  figure("train_autoplay_sim_per_wall", bestRatio, "ratio");
-  figure("train_autoplay_sim_seconds", cleared, "s");
-  figure("train_autoplay_back_seconds", back, "s");
+  bench::figure("train_autoplay_sim_per_wall", bestRatio, "ratio", "%.6g");
+  bench::figure("train_autoplay_sim_seconds", cleared, "s", "%.6g");
+  bench::figure("train_autoplay_back_seconds", back, "s", "%.6g");
   return 0;
 }

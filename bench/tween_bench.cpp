@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "bench/bench.h"
 #include "platform/engine.h"
 #include "platform/tween.h"
 
@@ -75,8 +76,8 @@ int main() {
     tween = std::min(tween, tweenFrameUs());
     raw = std::min(raw, rawFrameUs());
   }
-  std::printf("{\"figure\": \"tweens_vs_raw_lerp\", \"value\": %.3f, \"unit\": \"ratio\"}\n", tween / raw);
-  std::printf("{\"figure\": \"tween_frame_10k_moves\", \"value\": %.1f, \"unit\": \"us\"}\n", tween);
-  std::printf("{\"figure\": \"raw_lerp_frame_10k\", \"value\": %.1f, \"unit\": \"us\"}\n", raw);
+  bench::figure("tweens_vs_raw_lerp", tween / raw, "ratio", "%.3f");
+  bench::figure("tween_frame_10k_moves", tween, "us", "%.1f");
+  bench::figure("raw_lerp_frame_10k", raw, "us", "%.1f");
   return 0;
 }
