@@ -3,11 +3,10 @@
 // delivery), against the bare PhysicsWorld doing the same moves in the same run.
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
-#include <vector>
 
 #include "bench/bench.h"
+#include "bench/physics_field.h"
 #include "platform/engine.h"
 #include "platform/physics.h"
 #include "platform/registry.h"
@@ -27,10 +26,10 @@ class BenchMover : public Behaviour {
  protected:
   void update() override {
     if (!moves) return;
-    const float t = float(Engine::current()->time()), phase = index * 0.37f;
-    obj().setPosition(
-        {22.5f + 24 * std::sin(t * 0.7f + phase), 10 + 12 * std::sin(t * 1.1f + phase * 1.7f), 0});
-    obj().setRotation(t * 40 + float(index));
+    const float t = float(Engine::current()->time());
+    const Vec2 p = bench::moverPosition(index, t);
+    obj().setPosition({p.x, p.y, 0});
+    obj().setRotation(bench::moverRotation(index, t));
   }
 };
 
@@ -42,8 +41,9 @@ namespace {
 
 using namespace bz;
 
-constexpr int kMovers = 200;
-constexpr int kTargets = 50;
+using bench::kMovers;
+using bench::kTargets;
+
 constexpr int kFrames = 600;
 constexpr int kRuns = 7;
 constexpr float kDt = 1.0f / 60;
@@ -57,7 +57,8 @@ Result components() {
   Engine engine;
   for (int i = 0; i < kTargets; ++i) {
     GameObject* t = engine.createObject("Target");
-    t->setPosition({float(i % 10) * 5, float(i / 10) * 5, 0});
+    const Vec2 p = bench::targetPosition(i);
+    t->setPosition({p.x, p.y, 0});
     if (i % 2) {
       t->add<CircleCollider2D>()->radius = 1;
       t->get<CircleCollider2D>()->isTrigger = true;
@@ -84,41 +85,10 @@ Result components() {
 
 Result bare() {
   PhysicsWorld w;
-  for (int i = 0; i < kTargets; ++i) {
-    PhysicsWorld::BodyDef bd;
-    bd.implicit = true;
-    bd.position = {float(i % 10) * 5, float(i / 10) * 5};
-    bd.key = 1000 + i;
-    PhysicsWorld::ShapeDef sd;
-    sd.type = i % 2 ? PhysicsWorld::ShapeDef::Circle : PhysicsWorld::ShapeDef::Box;
-    sd.size = {2, 2};
-    sd.radius = 1;
-    sd.trigger = true;
-    sd.key = 1000 + i;
-    w.createShape(w.createBody(bd), sd);
-  }
-  std::vector<PhysicsWorld::BodyId> movers;
-  for (int i = 0; i < kMovers; ++i) {
-    PhysicsWorld::BodyDef bd;
-    bd.kind = PhysicsWorld::BodyKind::Kinematic;
-    bd.key = i;
-    PhysicsWorld::ShapeDef sd;
-    sd.key = i;
-    movers.push_back(w.createBody(bd));
-    w.createShape(movers.back(), sd);
-  }
+  const auto movers = bench::buildField(w, true, false);
   size_t events = 0;
   const auto start = std::chrono::steady_clock::now();
-  for (int s = 1; s <= kFrames; ++s) {
-    const float t = s * kDt;
-    for (int i = 0; i < kMovers; ++i) {
-      const float phase = i * 0.37f;
-      w.setTransform(movers[i],
-                     {22.5f + 24 * std::sin(t * 0.7f + phase), 10 + 12 * std::sin(t * 1.1f + phase * 1.7f)},
-                     t * 40 + i);
-    }
-    events += w.step(kDt).size();
-  }
+  for (int s = 1; s <= kFrames; ++s) events += bench::moveAndStep(w, movers, s * kDt, kDt);
   const double us =
       std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
   return {us / kFrames, events * 2};  // each event reaches both sides
