@@ -49,6 +49,28 @@ void sadFaceFor(const Ref<EyesSpriteControler>& face) {
 }
 }  // namespace
 
+Draging* heldPiece(Collider2D& other) {
+  GameObject* piece = other.gameObject();
+  Draging* d = piece ? piece->get<Draging>() : nullptr;
+  return d && d->enabled() && d->check ? d : nullptr;
+}
+
+void setPieceTakeable(GameObject* piece, bool on) {
+  if (!piece) return;
+  if (auto* d = piece->get<Draging>()) d->setEnabled(on);
+  setPieceCollider(*piece, on);
+}
+
+void Draging::take() {
+  setPieceTakeable(gameObject(), false);
+  check = false;
+}
+
+void Draging::refuse(Vec3 at) {
+  wrongPos = at;
+  wrongCheck = true;
+}
+
 // Scene mistakes that would leave a piece dead under the finger get one line each.
 void Draging::awake() {
   if (!obj().get<BoxCollider2D>())

@@ -10,7 +10,7 @@
 //              and then moves the piece itself; or
 //   refuses:   writes its own world position into wrongPos and sets wrongCheck = true; the piece
 //              runs the wrong-drop effect when the finger lifts, wherever it is by then.
-// For a new turn a game enables Draging and the collider again.
+// take() and refuse() below do just that. For a new turn a game makes the piece takeable again.
 //
 // Timing: a wrong drop takes 1.3 s from the release until the piece can be grabbed again, a plain
 // release 0.3 s (its collider is off meanwhile, so a returning piece touches nothing).
@@ -24,6 +24,8 @@
 #include "platform/sprite.h"
 
 namespace bz {
+
+class Collider2D;
 
 class Draging : public Behaviour {
   BZ_BEHAVIOUR(Draging, Behaviour)
@@ -49,6 +51,11 @@ class Draging : public Behaviour {
   bool islocal = false;            // rest position and flight back in local coordinates
   bool isExp = false;              // a wrong drop also turns the first face sad
 
+  // The target's side: take() makes the piece no longer takeable nor held; refuse() marks the
+  // drop as wrong at the target standing at `at` (world).
+  void take();
+  void refuse(Vec3 at);
+
  protected:
   void awake() override;
   void update() override;
@@ -59,5 +66,12 @@ class Draging : public Behaviour {
   Task WrongEffect();
   void flyBack(float height);
 };
+
+// The Draging of a piece in the child's hand (enabled and held) that `other` belongs to, or null:
+// a piece at rest or on its way back is left alone.
+Draging* heldPiece(Collider2D& other);
+
+// Whether a piece can be taken by a finger: its Draging and its box collider on or off.
+void setPieceTakeable(GameObject* piece, bool on);
 
 }  // namespace bz

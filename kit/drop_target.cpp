@@ -24,17 +24,14 @@ BZ_REGISTER(DropTarget) {
 void DropTarget::awake() { val = 0; }
 
 void DropTarget::onTriggerEnter(Collider2D& other) {
-  GameObject* piece = other.gameObject();
-  auto* d = piece ? piece->get<Draging>() : nullptr;
-  if (!d || !d->enabled() || !d->check) return;
+  Draging* d = heldPiece(other);
+  if (!d) return;
   if (d->msg != label) {
-    d->wrongPos = obj().position();
-    d->wrongCheck = true;
+    d->refuse(obj().position());
     return;
   }
-  d->setEnabled(false);
-  if (auto* box = piece->get<BoxCollider2D>()) box->setEnabled(false);
-  d->check = false;
+  GameObject* piece = d->gameObject();
+  d->take();
   tweens().jump(piece, obj().position() + placeOffset, 1, 1, 0.4f).setEase(Ease::linear);
   tweens().punchScale(gameObject(), {0.15f, 0.15f, 0}, 0.5f, 6, 0.8f);
   SoundManager::play(rightSound);

@@ -38,14 +38,13 @@ bool MatchShapeCollision::ChecKIsANimPlaying() {
 }
 
 void MatchShapeCollision::onTriggerEnter(Collider2D& other) {
-  GameObject* piece = other.gameObject();
-  Draging* d = piece ? piece->get<Draging>() : nullptr;
-  if (!d || !d->enabled() || !d->check) return;
+  Draging* d = heldPiece(other);
+  if (!d) return;
   if (d->msg != msg) {
-    d->wrongPos = obj().position();
-    d->wrongCheck = true;
+    d->refuse(obj().position());
     return;
   }
+  GameObject* piece = d->gameObject();
   if (EyesSpriteControler::instance) {
     EyesSpriteControler* face =
         rng().range(0, 2) == 1 ? EyesSpriteControler::instance.get() : EyesSpriteControler::instance2.get();
@@ -53,8 +52,7 @@ void MatchShapeCollision::onTriggerEnter(Collider2D& other) {
   }
   SoundManager::play(SoundName::collision);
   ++val;
-  d->check = false;
-  toysSetTakeable(piece, false);
+  d->take();
   piece->setPosition(obj().position());
   ismoving = true;
   tweens().jump(piece, obj().position(), 0.5f, 1, 0.5f);
@@ -68,7 +66,7 @@ Task MatchShapeCollision::NextTurn(ObjRef piece) {
   if (piece) {
     tweens().kill(piece.get());
     piece->setActive(false);
-    toysSetTakeable(piece.get(), true);
+    setPieceTakeable(piece.get(), true);
   }
   ismoving = false;
   if (val == kTurnSize && !ChecKIsANimPlaying()) {

@@ -25,12 +25,6 @@ BZ_REGISTER(ToyCollision) {
   c.staticField("moveCheck", &ToyCollision::moveCheck);
 }
 
-void toysSetTakeable(GameObject* piece, bool on) {
-  if (!piece) return;
-  if (auto* d = piece->get<Draging>()) d->setEnabled(on);
-  if (auto* box = piece->get<BoxCollider2D>()) box->setEnabled(on);
-}
-
 namespace {
 void toysSetOrder(GameObject* piece, int order) {
   if (piece)
@@ -51,21 +45,18 @@ bool ToyCollision::ChecKIsANimPlaying() {
 }
 
 void ToyCollision::onTriggerEnter(Collider2D& other) {
-  GameObject* piece = other.gameObject();
-  Draging* d = piece ? piece->get<Draging>() : nullptr;
-  // Only a piece in the child's hand counts: one at rest or on its way back is left alone.
-  if (!d || !d->enabled() || !d->check) return;
+  Draging* d = heldPiece(other);
+  if (!d) return;
   if (d->msg != msg) {
-    d->wrongPos = obj().position();
-    d->wrongCheck = true;
+    d->refuse(obj().position());
     return;
   }
+  GameObject* piece = d->gameObject();
   ismoving = true;
   SoundManager::play(SoundName::collision);
   if (GameObject* reaction = rng().range(0, 2) == 1 ? exp1.get() : epx2.get()) reaction->setActive(true);
   ++val;
-  d->check = false;
-  toysSetTakeable(piece, false);
+  d->take();
   tweens().jump(piece, obj().position(), 2.5f, 1, 0.5f);
   startSequence(NextTurn(piece));
 }
@@ -82,7 +73,7 @@ Task ToyCollision::NextTurn(ObjRef piece) {
     // dealt again, and pull it back into the box.
     tweens().kill(piece.get());
     piece->setActive(false);
-    toysSetTakeable(piece.get(), true);
+    setPieceTakeable(piece.get(), true);
     toysSetOrder(piece.get(), kPieceOrder);
   }
   ismoving = false;

@@ -35,7 +35,4 @@ class ToyCollision : public Behaviour {
   void start() override;
 };
 
-// Whether a sorting piece can be taken by a finger: its Draging and its box collider on or off.
-void toysSetTakeable(GameObject* piece, bool on);
-
 }  // namespace bz

@@ -1,6 +1,7 @@
 #include "games/train/train_anim_handler.h"
 
 #include "games/train/train_collision.h"
+#include "kit/draging.h"
 #include "platform/log.h"
 #include "platform/tween.h"
 #include "shell/sound_manager.h"
@@ -52,7 +53,7 @@ void TrainAnimHandler::MoveTowardsTarget(int targetval, float _time) {
   if (isfirst) SoundManager::play(SoundName::horn);
   SoundManager::playLoop(SoundName::train);
   isfirst = true;
-  for (const ObjRef& item : trainCollision::ObjCol) setItemTakeable(item.get(), false);
+  for (const ObjRef& item : trainCollision::ObjCol) setPieceTakeable(item.get(), false);
   if (targetval == 0) setTrainObjectsActive(trainCollision::colTrain, false);
   if (trainAnim) trainAnim->setBool("playAnim", true);
   Ref<TrainAnimHandler> self(this);
@@ -64,7 +65,7 @@ void TrainAnimHandler::MoveTowardsTarget(int targetval, float _time) {
 void TrainAnimHandler::StopAnim(int targetval) {
   SoundManager::stop(SoundName::train);
   if (trainAnim) trainAnim->setBool("playAnim", false);
-  for (const ObjRef& item : trainCollision::ObjCol) setItemTakeable(item.get(), true);
+  for (const ObjRef& item : trainCollision::ObjCol) setPieceTakeable(item.get(), true);
   if (targetval == 0) {
     setTrainObjectsActive(trainCollision::colTrain, true);
     setTrainObjectsActive(boxCol, true);

@@ -34,12 +34,6 @@ namespace {
                                                              true);
 }  // namespace
 
-void setItemTakeable(GameObject* item, bool on) {
-  if (!item) return;
-  if (auto* d = item->get<Draging>()) d->setEnabled(on);
-  if (auto* box = item->get<BoxCollider2D>()) box->setEnabled(on);
-}
-
 void trainCollision::start() {
   colTrain.clear();
   colTrain.push_back(&obj());
@@ -57,16 +51,13 @@ void trainCollision::onTriggerEnter(Collider2D& other) {
   Draging* d = piece ? piece->get<Draging>() : nullptr;
   if (!d) return;
   if (msg != d->msg) {
-    d->wrongPos = obj().position();
-    d->wrongCheck = true;
+    d->refuse(obj().position());
     return;
   }
   SoundManager::play(SoundName::collision);
   ++val;
   ismoving = true;
-  d->setEnabled(false);
-  d->check = false;
-  if (auto* box = piece->get<BoxCollider2D>()) box->setEnabled(false);
+  d->take();
   startSequence(DelayWork(piece));
 }
 

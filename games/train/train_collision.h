@@ -46,7 +46,4 @@ class trainCollision : public Behaviour {
   void start() override;
 };
 
-// Whether an item can be taken by a finger: its Draging and its box collider on or off.
-void setItemTakeable(GameObject* item, bool on);
-
 }  // namespace bz

@@ -51,15 +51,12 @@ void TrainHomeCollision::onTriggerEnter(Collider2D& other) {
   auto& onTrain = trainCollision::ObjCol;
   onTrain.erase(std::remove(onTrain.begin(), onTrain.end(), ObjRef(piece)), onTrain.end());
   if (msg != d->msg) {
-    d->wrongPos = obj().position();
-    d->wrongCheck = true;
+    d->refuse(obj().position());
     return;
   }
   SoundManager::play(SoundName::collision);
-  for (const ObjRef& item : onTrain) setItemTakeable(item.get(), false);
-  d->setEnabled(false);
-  d->check = false;
-  if (auto* box = piece->get<BoxCollider2D>()) box->setEnabled(false);
+  for (const ObjRef& item : onTrain) setPieceTakeable(item.get(), false);
+  d->take();
   startSequence(DelayWork(piece));
 }
 
