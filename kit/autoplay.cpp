@@ -112,16 +112,25 @@ Vec2 toScreen(Engine& e, Vec2 world) {
   return {e.screenWidth() / 2.0f + world.x * ppu, e.screenHeight() / 2.0f - world.y * ppu};
 }
 
-// The world rectangle the main camera shows.
-Rect viewRect() {
+float smoothstep(float t) { return t * t * (3 - 2 * t); }
+}  // namespace autoplay_impl
+
+Rect cameraView() {
   Camera* cam = Camera::main();
   if (!cam) return {-9.6f, -5.4f, 19.2f, 10.8f};
   Vec3 lo = cam->viewportToWorld({0, 0}), hi = cam->viewportToWorld({1, 1});
   return {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
 }
 
-float smoothstep(float t) { return t * t * (3 - 2 * t); }
-}  // namespace autoplay_impl
+void feedTouch(Engine& e, int finger, RawTouch::Kind kind, Vec2 world) {
+  Vec2 p = autoplay_impl::toScreen(e, world);
+  p = {std::clamp(p.x, 0.0f, float(e.screenWidth() - 1)), std::clamp(p.y, 0.0f, float(e.screenHeight() - 1))};
+  e.service<Input>().feed({finger, kind, p});
+}
+
+bool holdsLevelClear(const GameObject& o) {
+  return o.getInChildren<LevelClear_p>(true) || o.getInChildren<LevelClear>(true);
+}
 
 std::vector<Draging*> allPieces(Engine& engine) {
   std::vector<Draging*> out;
@@ -165,13 +174,6 @@ double Player::timeLeft() const { return deadline_ - runner_.engine().time(); }
 
 void Player::frames(int n) { runner_.frames(std::max(0, n)); }
 
-void Player::feed(int kind, Vec2 world) {
-  Engine& e = engine();
-  Vec2 p = autoplay_impl::toScreen(e, world);
-  p = {std::clamp(p.x, 0.0f, float(e.screenWidth() - 1)), std::clamp(p.y, 0.0f, float(e.screenHeight() - 1))};
-  e.service<Input>().feed({0, RawTouch::Kind(kind), p});
-}
-
 bool Player::wait(double seconds) {
   int n = int(std::ceil(seconds / engine().deltaTime() - 1e-9));
   frames(std::max(1, n));
@@ -188,9 +190,9 @@ bool Player::waitFor(const std::function<bool()>& pred, double seconds) {
 }
 
 bool Player::tap(Vec2 at) {
-  feed(RawTouch::Down, at);
+  feedTouch(engine(), 0, RawTouch::Down, at);
   frames(1 + rng().range(2, 5));
-  feed(RawTouch::Up, at);
+  feedTouch(engine(), 0, RawTouch::Up, at);
   frames(1);
   return !timeUp();
 }
@@ -198,7 +200,7 @@ bool Player::tap(Vec2 at) {
 bool Player::drag(Vec2 from, Vec2 to) {
   const double dt = engine().deltaTime();
   auto framesFor = [dt](double s) { return std::max(1, int(std::lround(s / dt))); };
-  feed(RawTouch::Down, from);
+  feedTouch(engine(), 0, RawTouch::Down, from);
   frames(1);
   frames(framesFor(rng().value(0.1f, 0.2f)));  // the finger rests on the piece
 
@@ -212,11 +214,11 @@ bool Player::drag(Vec2 from, Vec2 to) {
   for (int s = 1; s <= steps; ++s) {
     float t = autoplay_impl::smoothstep(float(s) / float(steps)), u = 1 - t;
     Vec2 p = s == steps ? to : from * (u * u) + ctrl * (2 * u * t) + to * (t * t);
-    feed(RawTouch::Move, p);
+    feedTouch(engine(), 0, RawTouch::Move, p);
     frames(1);
   }
   frames(framesFor(rng().value(0.08f, 0.15f)));
-  feed(RawTouch::Up, to);
+  feedTouch(engine(), 0, RawTouch::Up, to);
   frames(1);
   return !timeUp();
 }
@@ -257,29 +259,14 @@ class DragDropSolver : public Solver {
   bool step(Player& p) override {
     Engine& e = p.engine();
     std::vector<DropSpot> spots = targets_(e);
-    struct Move {
-      Draging* piece;
-      GameObject* target;
-    };
-    std::vector<Move> moves;
-    int resting = 0;
-    for (Draging* d : allPieces(e)) {
-      if (!pieceAtRest(*d)) continue;
-      ++resting;
-      for (const DropSpot& s : spots)
-        if (s.object && s.label == d->msg) {
-          moves.push_back({d, s.object});
-          break;
-        }
-    }
-    if (moves.empty()) {
+    DropMove m = pickDropMove(e, spots);
+    if (!m.piece) {
       std::ostringstream w;
-      w << "a Draging piece at rest whose msg matches the label of an active target (" << resting
+      w << "a Draging piece at rest whose msg matches the label of an active target (" << m.resting
         << " pieces at rest, " << spots.size() << " targets)";
       waiting_ = w.str();
       return false;
     }
-    const Move& m = moves[size_t(rng().range(0, int(moves.size())))];
     p.dragPiece(*m.piece, m.target->position().xy());
     p.settle();
     return true;
@@ -292,6 +279,24 @@ class DragDropSolver : public Solver {
   std::string waiting_ = "a move to make";
 };
 }  // namespace autoplay_impl
+
+DropMove pickDropMove(Engine& e, const std::vector<DropSpot>& spots,
+                      const std::function<bool(const Draging&)>& use) {
+  std::vector<DropMove> moves;
+  int resting = 0;
+  for (Draging* d : allPieces(e)) {
+    if (!pieceAtRest(*d) || (use && !use(*d))) continue;
+    ++resting;
+    for (const DropSpot& s : spots)
+      if (s.object && s.label == d->msg) {
+        moves.push_back({d, s.object, 0});
+        break;
+      }
+  }
+  DropMove m = moves.empty() ? DropMove{} : moves[size_t(rng().range(0, int(moves.size())))];
+  m.resting = resting;
+  return m;
+}
 
 SolverFactory dragDropSolver(TargetFinder targets) {
   return [targets] { return std::unique_ptr<Solver>(new autoplay_impl::DragDropSolver(targets)); };
@@ -372,7 +377,7 @@ GameObject* launcherOf(Engine& e, const std::string& game) {
 
 GameObject* buttonSending(Engine& e, const std::string& op) {
   GameObject* found = nullptr;
-  Rect view = viewRect();
+  Rect view = cameraView();
   walkScene(e, [&](GameObject& o) {
     if (found || !o.activeInHierarchy()) return;
     if (auto* b = o.getBehaviour("ButtonClicked"))
@@ -406,7 +411,7 @@ bool openGame(Player& p, const std::string& game) {
   for (int attempt = 0; attempt < 40; ++attempt) {
     GameObject* button = launcherOf(e, game);
     if (!button) return false;
-    Rect view = viewRect();
+    Rect view = cameraView();
     Vec2 at = button->position().xy();
     if (view.contains(at)) {
       p.tap(at);

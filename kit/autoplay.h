@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "platform/engine.h"
+#include "platform/input.h"
 #include "platform/math.h"
 
 namespace bz {
@@ -61,7 +62,6 @@ class Player {
 
  private:
   void frames(int n);
-  void feed(int kind, Vec2 world);
   Runner& runner_;
   double deadline_;
 };
@@ -101,10 +101,33 @@ TargetFinder targetsWithField(const std::string& className, const std::string& l
 // chosen at random among those with a target.
 SolverFactory dragDropSolver(TargetFinder targets);
 
+// One drag-and-drop move; piece and target are null when there is none. `resting` counts the
+// pieces at rest that were considered.
+struct DropMove {
+  Draging* piece = nullptr;
+  GameObject* target = nullptr;
+  int resting = 0;
+};
+// Pairs each piece at rest (and accepted by `use`, when given) with the first of `spots` whose
+// label equals the piece's msg, and draws one of the pairs at random.
+DropMove pickDropMove(Engine& engine, const std::vector<DropSpot>& spots,
+                      const std::function<bool(const Draging&)>& use = {});
+
 // Every Draging of the loaded scenes, in scene order (inactive objects included).
 std::vector<Draging*> allPieces(Engine& engine);
 // A piece the finger can take now: enabled, active, collider on, not held.
 bool pieceAtRest(const Draging& piece);
+
+// --- for solvers of their own ----------------------------------------------------------------------
+
+// The world rectangle the main camera shows (the default 19.2 x 10.8 view without a camera).
+Rect cameraView();
+// Feeds a raw touch of `finger` at a world point into Input, as the screen point of the main
+// camera (of the default view without one), kept on the screen.
+void feedTouch(Engine& engine, int finger, RawTouch::Kind kind, Vec2 world);
+// Whether `o` or an object under it, active or not, is a level-clear object (a LevelClear or
+// LevelClear_p).
+bool holdsLevelClear(const GameObject& o);
 
 // Registers solvers from a static initializer: BZ_SOLVER(name) { registerSolver(...); }
 #define BZ_SOLVER(Name)                                                                    \

@@ -34,19 +34,9 @@ std::vector<GameObject*> fruitsCatchable() {
   return out;
 }
 
-Rect fruitsView() {
-  Camera* cam = Camera::main();
-  if (!cam) return {-9.6f, -5.4f, 19.2f, 10.8f};
-  Vec3 lo = cam->viewportToWorld({0, 0}), hi = cam->viewportToWorld({1, 1});
-  return {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
-}
-
+// No finger without a camera to aim it.
 void fruitsFeedFinger(Engine& e, RawTouch::Kind kind, Vec2 world) {
-  Camera* cam = Camera::main();
-  if (!cam) return;
-  Vec2 p = cam->worldToScreen(world);
-  p = {std::clamp(p.x, 0.0f, float(e.screenWidth() - 1)), std::clamp(p.y, 0.0f, float(e.screenHeight() - 1))};
-  e.service<Input>().feed({0, kind, p});
+  if (Camera::main()) feedTouch(e, 0, kind, world);
 }
 
 class FruitsCatchSolver : public Solver {
@@ -127,7 +117,7 @@ class BalloonsTapSolver : public Solver {
       waiting_ = "the game (a Fruitdetection) in the scene";
       return false;
     }
-    const Rect v = fruitsView();
+    const Rect v = cameraView();
     GameObject* pick = nullptr;
     Vec2 at;
     bool pickNeeded = false;

@@ -5,8 +5,6 @@
 #include "games/piano/game_controller.h"
 #include "games/piano/play_sound_paino.h"
 #include "kit/autoplay.h"
-#include "kit/level_clear.h"
-#include "kit/level_clear_p.h"
 #include "platform/physics.h"
 #include "platform/random.h"
 
@@ -16,10 +14,7 @@ namespace {
 void lullabySolverWalk(GameObject* o, std::vector<GameObject*>& buttons, GameObject*& star) {
   if (!o->activeInHierarchy()) return;
   if (auto* b = o->get<PianoController>(); b && b->checkscene) buttons.push_back(o);
-  if (auto* prop = o->get<PlaySound_Paino>();
-      prop && prop->obj &&
-      (prop->obj->getInChildren<LevelClear_p>(true) || prop->obj->getInChildren<LevelClear>(true)))
-    star = o;
+  if (auto* prop = o->get<PlaySound_Paino>(); prop && prop->obj && holdsLevelClear(*prop->obj)) star = o;
   for (auto& c : o->children()) lullabySolverWalk(c.get(), buttons, star);
 }
 

@@ -6,8 +6,6 @@
 #include "games/piano/piano_controller.h"
 #include "games/piano/play_sound_paino.h"
 #include "kit/autoplay.h"
-#include "kit/level_clear.h"
-#include "kit/level_clear_p.h"
 #include "platform/camera.h"
 #include "platform/input.h"
 #include "platform/random.h"
@@ -20,10 +18,7 @@ void pianoSolverWalk(GameObject* o, std::vector<GameObject*>& tiles, std::vector
   if (!o->activeInHierarchy()) return;
   if (o->compareTag("tile")) tiles.push_back(o);
   if (o->get<PianoController>()) buttons.push_back(o);
-  if (auto* prop = o->get<PlaySound_Paino>();
-      prop && prop->obj &&
-      (prop->obj->getInChildren<LevelClear_p>(true) || prop->obj->getInChildren<LevelClear>(true)))
-    star = o;
+  if (auto* prop = o->get<PlaySound_Paino>(); prop && prop->obj && holdsLevelClear(*prop->obj)) star = o;
   for (auto& c : o->children()) pianoSolverWalk(c.get(), tiles, buttons, star);
 }
 
@@ -35,12 +30,9 @@ Vec2 pianoSolverCentre(GameObject* o) {
   return o->position().xy();
 }
 
+// No finger without a camera to aim it.
 void pianoSolverFeed(Engine& e, int finger, RawTouch::Kind kind, Vec2 world) {
-  Camera* cam = Camera::main();
-  if (!cam) return;
-  Vec2 p = cam->worldToScreen({world.x, world.y, 0});
-  p = {std::clamp(p.x, 0.0f, float(e.screenWidth() - 1)), std::clamp(p.y, 0.0f, float(e.screenHeight() - 1))};
-  e.service<Input>().feed({finger, kind, p});
+  if (Camera::main()) feedTouch(e, finger, kind, world);
 }
 
 class PianoSolver : public Solver {

@@ -12,18 +12,10 @@
 #include "kit/draging.h"
 #include "platform/camera.h"
 #include "platform/physics.h"
-#include "platform/random.h"
 #include "platform/tween.h"
 
 namespace bz {
 namespace {
-
-Rect trainView() {
-  Camera* cam = Camera::main();
-  if (!cam) return {-9.6f, -5.4f, 19.2f, 10.8f};
-  Vec3 lo = cam->viewportToWorld({0, 0}), hi = cam->viewportToWorld({1, 1});
-  return {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
-}
 
 Vec2 trainCentreOf(const GameObject& o) {
   if (auto* c = o.get<Collider2D>()) {
@@ -33,12 +25,7 @@ Vec2 trainCentreOf(const GameObject& o) {
   return o.position().xy();
 }
 
-struct TrainSpot {
-  GameObject* object;
-  std::string label;
-};
-
-void collectTrainSpots(GameObject* o, std::vector<TrainSpot>& out, const Rect& seen) {
+void collectTrainSpots(GameObject* o, std::vector<DropSpot>& out, const Rect& seen) {
   if (!o->activeInHierarchy()) return;
   std::string label;
   bool target = false;
@@ -66,32 +53,18 @@ class TrainSolver : public Solver {
       waiting_ = "the train to arrive";
       return false;
     }
-    const Rect seen = trainView();
-    std::vector<TrainSpot> spots;
+    const Rect seen = cameraView();
+    std::vector<DropSpot> spots;
     for (GameObject* r : e.roots()) collectTrainSpots(r, spots, seen);
-    struct Move {
-      Draging* piece;
-      GameObject* target;
-    };
-    std::vector<Move> moves;
-    int resting = 0;
-    for (Draging* d : allPieces(e)) {
-      if (!pieceAtRest(*d) || !seen.contains(d->gameObject()->position().xy())) continue;
-      ++resting;
-      for (const TrainSpot& s : spots)
-        if (s.label == d->msg) {
-          moves.push_back({d, s.object});
-          break;
-        }
-    }
-    if (moves.empty()) {
+    DropMove m = pickDropMove(
+        e, spots, [&](const Draging& d) { return seen.contains(d.gameObject()->position().xy()); });
+    if (!m.piece) {
       std::ostringstream w;
-      w << "an item in view whose kind matches a wagon slot or station home in view (" << resting
+      w << "an item in view whose kind matches a wagon slot or station home in view (" << m.resting
         << " items at rest, " << spots.size() << " slots and homes)";
       waiting_ = w.str();
       return false;
     }
-    const Move& m = moves[size_t(rng().range(0, int(moves.size())))];
     p.dragPiece(*m.piece, trainCentreOf(*m.target));
     p.settle();
     return true;
