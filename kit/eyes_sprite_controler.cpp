@@ -37,9 +37,9 @@ void EyesSpriteControler::showTongue(bool on) {
   if (tounge) tounge->setEnabled(on);
 }
 
-Task EyesSpriteControler::MakeSad(float delay, bool isNormal) {
+Task EyesSpriteControler::hold(const Sprite& eyes, const Sprite& lip, float delay, bool isNormal) {
   showTongue(false);
-  show(sad, Lipsad);
+  show(eyes, lip);
   if (isNormal) {
     co_await wait(delay);
     show(normal, Lipnormal);
@@ -47,14 +47,10 @@ Task EyesSpriteControler::MakeSad(float delay, bool isNormal) {
   showTongue(true);
 }
 
+Task EyesSpriteControler::MakeSad(float delay, bool isNormal) { return hold(sad, Lipsad, delay, isNormal); }
+
 Task EyesSpriteControler::MakeHappy(float delay, bool isNormal) {
-  showTongue(false);
-  show(happy, Liphappy);
-  if (isNormal) {
-    co_await wait(delay);
-    show(normal, Lipnormal);
-  }
-  showTongue(true);
+  return hold(happy, Liphappy, delay, isNormal);
 }
 
 void EyesSpriteControler::SadExperssion(float delay, bool isNormal) {

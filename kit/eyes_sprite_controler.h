@@ -35,6 +35,8 @@ class EyesSpriteControler : public Behaviour {
   void start() override;
 
  private:
+  // Shows eyes and lip; with isNormal, the normal face again after `delay` seconds.
+  Task hold(const Sprite& eyes, const Sprite& lip, float delay, bool isNormal);
   void show(const Sprite& eyes, const Sprite& lip);
   void showTongue(bool on);
 };
