@@ -34,6 +34,10 @@ int Fruitdetection::barOf(const std::string& kind) {
   return -1;
 }
 
+GameObject* Fruitdetection::bar(int index) const {
+  return index >= 0 && size_t(index) < toBefilled.size() ? toBefilled[size_t(index)].get() : nullptr;
+}
+
 void Fruitdetection::awake() { Instance = this; }
 
 void Fruitdetection::warnOnce(const std::string& what) {
@@ -48,20 +52,17 @@ Task Fruitdetection::spawner() {
     if (!tags.empty()) {
       spawnValue = rng().range(0, int(tags.size()));
       const std::string kind = tags[size_t(spawnValue)];
-      const int bar = barOf(kind);
-      if (bar < 0) {
+      const int index = barOf(kind);
+      if (index < 0) {
         warnOnce("\"" + kind +
                  "\" in tags is not one of the five kinds; it spawns nothing and never stops coming");
+      } else if (GameObject* b = bar(index)) {
+        SpawnNewObject(b, kind, position, 0);
       } else {
-        GameObject* b = size_t(bar) < toBefilled.size() ? toBefilled[size_t(bar)].get() : nullptr;
-        if (b) {
-          SpawnNewObject(b, kind, position, 0);
-        } else {
-          // Without its bar the kind could never fill up: it leaves, so the level still ends.
-          warnOnce("no bar " + std::to_string(bar) + " in toBefilled for \"" + kind +
-                   "\"; the kind stops coming");
-          std::erase(tags, kind);
-        }
+        // Without its bar the kind could never fill up: it leaves, so the level still ends.
+        warnOnce("no bar " + std::to_string(index) + " in toBefilled for \"" + kind +
+                 "\"; the kind stops coming");
+        std::erase(tags, kind);
       }
     }
     if (tags.empty()) {
@@ -103,17 +104,16 @@ void Fruitdetection::FillBar(GameObject* detector, int index) {
   }
   if (auto* col = detector->get<Collider2D>()) col->setEnabled(false);
 
-  GameObject* bar =
-      index >= 0 && size_t(index) < toBefilled.size() ? toBefilled[size_t(index)].get() : nullptr;
-  if (!bar) {
+  GameObject* b = bar(index);
+  if (!b) {
     warnOnce("no bar " + std::to_string(index) + " in toBefilled to fill");
     return;
   }
-  Vec3 p = bar->localPosition();
+  Vec3 p = b->localPosition();
   if (p.y < kFullFrom) {
     p.y += kStep;
-    bar->setLocalPosition(p);
-  } else if (GameObject* holder = bar->parent()) {
+    b->setLocalPosition(p);
+  } else if (GameObject* holder = b->parent()) {
     if (GameObject* mark = holder->child(1)) mark->setActive(true);
   }
 }

@@ -33,6 +33,8 @@ class Fruitdetection : public Behaviour {
 
   // The bar of a kind, or -1 for a string that is not one of the five.
   static int barOf(const std::string& kind);
+  // Bar `index` of toBefilled, or null when there is no such bar.
+  GameObject* bar(int index) const;
   // A bar counts as full from this local y on. Steps of 0.2 added in single precision end a
   // hair below 0 (five from -1 reach -3e-8), so "0 or more" is read with a little slack.
   static constexpr float kFullFrom = -1e-3f;

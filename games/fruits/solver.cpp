@@ -17,8 +17,7 @@ namespace bz {
 namespace {
 
 bool fruitsBarFull(const Fruitdetection& game, int bar) {
-  GameObject* b =
-      bar >= 0 && size_t(bar) < game.toBefilled.size() ? game.toBefilled[size_t(bar)].get() : nullptr;
+  GameObject* b = game.bar(bar);
   return !b || b->localPosition().y >= Fruitdetection::kFullFrom;
 }
 
