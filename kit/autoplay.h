@@ -2,8 +2,8 @@
 //
 // Each game registers a solver next to its rules, by scene name:
 //
-//   BZ_SOLVER(train) {  // in games/train/train_solver.cpp
-//     registerSolver("train", dragDropSolver(targetsWithField("trainCollision", "itemName")));
+//   BZ_SOLVER(toys) {  // in games/toys/solver.cpp
+//     registerSolver("toys", dragDropSolver(targetsWithField("ToyCollision", "msg")));
 //   }
 //
 // A solver reads the game's state (objects, fields) and plays through a Player: drags and taps
