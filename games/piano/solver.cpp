@@ -1,7 +1,6 @@
 // Autoplay for the piano and the dance floor: a child plays little tunes with one finger and
 // with two, taps and slides, tries the friends' buttons now and then, and ends by tapping the
 // star that brings the reward. Neither scene ends by itself; the reward is their level clear.
-#include <algorithm>
 
 #include "games/piano/piano_controller.h"
 #include "games/piano/play_sound_paino.h"
