@@ -2,6 +2,7 @@
 
 #include "platform/log.h"
 #include "platform/physics.h"
+#include "shell/button_clicked.h"
 #include "shell/utility.h"
 
 namespace bz {
@@ -30,21 +31,8 @@ void ButtonClicked_paino::update() {
 }
 
 void ButtonClicked_paino::press() {
-  // A press within the 0.1 s of the last one keeps the scale saved then, or the button would
-  // stay at its press scale.
-  if (!isInvoking("ScaleBack")) scaleintVal = obj().localScale();
-  cancelInvoke("ScaleBack");
-  invoke("ScaleBack", 0.1);
-  obj().setLocalScale(scale);
-  if (IndicatorOff) IndicatorOff->setActive(false);
-  GameObject* target = TragetObject.get();
-  if (!target) return;
-  if (IntParameter != -1)
-    sendMessage(target, SendMessageToTraget, IntParameter);
-  else if (StringParameter != "None")
-    sendMessage(target, SendMessageToTraget, StringParameter);
-  else
-    sendMessage(target, SendMessageToTraget);
+  showButtonPress(*this, scale, scaleintVal, IndicatorOff.get());
+  sendButtonMessage(TragetObject.get(), SendMessageToTraget, IntParameter, nullptr, StringParameter);
 }
 
 void ButtonClicked_paino::ScaleBack() { obj().setLocalScale(scaleintVal); }
