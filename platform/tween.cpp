@@ -201,25 +201,20 @@ TweenHandle Tweens::move(GameObject* o, Vec3 to, float d) {
 TweenHandle Tweens::moveLocal(GameObject* o, Vec3 to, float d) {
   return make(Kind::MoveLocal, o, d, {to.x, to.y, to.z, 0}, Ease::easeOutQuad);
 }
-TweenHandle Tweens::moveX(GameObject* o, float x, float d) {
-  TweenHandle h = make(Kind::Move, o, d, {x, 0, 0, 0}, Ease::easeOutQuad);
-  if (Hot* t = lookup(h)) t->axes = 1;
+TweenHandle Tweens::moveAxis(Kind kind, GameObject* o, int axis, float to, float d) {
+  V4 v;
+  (axis == 0 ? v.x : v.y) = to;
+  TweenHandle h = make(kind, o, d, v, Ease::easeOutQuad);
+  if (Hot* t = lookup(h)) t->axes = uint8_t(1 << axis);
   return h;
 }
-TweenHandle Tweens::moveY(GameObject* o, float y, float d) {
-  TweenHandle h = make(Kind::Move, o, d, {0, y, 0, 0}, Ease::easeOutQuad);
-  if (Hot* t = lookup(h)) t->axes = 2;
-  return h;
-}
+TweenHandle Tweens::moveX(GameObject* o, float x, float d) { return moveAxis(Kind::Move, o, 0, x, d); }
+TweenHandle Tweens::moveY(GameObject* o, float y, float d) { return moveAxis(Kind::Move, o, 1, y, d); }
 TweenHandle Tweens::moveLocalX(GameObject* o, float x, float d) {
-  TweenHandle h = make(Kind::MoveLocal, o, d, {x, 0, 0, 0}, Ease::easeOutQuad);
-  if (Hot* t = lookup(h)) t->axes = 1;
-  return h;
+  return moveAxis(Kind::MoveLocal, o, 0, x, d);
 }
 TweenHandle Tweens::moveLocalY(GameObject* o, float y, float d) {
-  TweenHandle h = make(Kind::MoveLocal, o, d, {0, y, 0, 0}, Ease::easeOutQuad);
-  if (Hot* t = lookup(h)) t->axes = 2;
-  return h;
+  return moveAxis(Kind::MoveLocal, o, 1, y, d);
 }
 TweenHandle Tweens::scale(GameObject* o, Vec3 to, float d) {
   return make(Kind::Scale, o, d, {to.x, to.y, to.z, 0}, Ease::easeOutQuad);

@@ -205,6 +205,8 @@ class Tweens : public Service {
   };
 
   TweenHandle make(Kind kind, GameObject* o, float duration, V4 to, Ease ease);
+  // A move of one position axis (0: x, 1: y) that leaves the others alone.
+  TweenHandle moveAxis(Kind kind, GameObject* o, int axis, float to, float duration);
   TweenHandle handle(uint32_t i) const { return TweenHandle(selfId_, i, warm_[i].gen); }
   Hot* lookup(const TweenHandle& h);
   const Hot* lookup(const TweenHandle& h) const;
