@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "platform/automation.h"
 #include "platform/graphic_props.h"
@@ -99,11 +97,24 @@ class Reader {
   std::unique_ptr<LineMap> lines_;
 };
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
+// Reads and parses a file once per path; later asks get the same result, a failure included.
+template <class T, class Parse>
+std::shared_ptr<const T> loadOnce(std::unordered_map<std::string, std::shared_ptr<const T>>& cache,
+                                  const std::string& path, const char* what, Parse parse) {
+  if (path.empty()) return nullptr;
+  auto it = cache.find(path);
+  if (it != cache.end()) return it->second;
+  std::string error;
+  std::shared_ptr<const T> loaded = parse(readTextFile(path, nullptr), error);
+  if (!loaded) log(std::string(what) + " not loaded: " + error);
+  cache[path] = loaded;
+  return loaded;
+}
+
+// The x, y or z of a position or scale that a property from PosX / ScaleX (`first`) on names.
+float& animComponent(Vec3& v, AnimProperty p, AnimProperty first) {
+  const int k = int(p) - int(first);
+  return k == 0 ? v.x : k == 1 ? v.y : v.z;
 }
 
 struct PropName {
@@ -277,15 +288,10 @@ std::shared_ptr<const AnimClip> AnimationSystem::parseClip(const std::string& te
 std::shared_ptr<const AnimClip> AnimationSystem::clip(const std::string& name, const std::string& nearDir) {
   std::vector<std::string> dirs = {nearDir, engine_.contentPath("anims")};
   dirs.insert(dirs.end(), dirs_.begin(), dirs_.end());
-  std::string path = locate(name, dirs);
-  if (path.empty()) return nullptr;
-  auto it = clips_.find(path);
-  if (it != clips_.end()) return it->second;
-  std::string error;
-  auto c = parseClip(readFile(path), name, path, error);
-  if (!c) log("animation clip not loaded: " + error);
-  clips_[path] = c;
-  return c;
+  const std::string path = locate(name, dirs);
+  return loadOnce(clips_, path, "animation clip", [&](const std::string& text, std::string& error) {
+    return parseClip(text, name, path, error);
+  });
 }
 
 std::shared_ptr<const AnimController> AnimationSystem::controller(const std::string& name,
@@ -297,15 +303,10 @@ std::shared_ptr<const AnimController> AnimationSystem::controller(const std::str
     dirs.push_back(dir + "/anims");
   }
   dirs.insert(dirs.end(), dirs_.begin(), dirs_.end());
-  std::string path = locate(name, dirs);
-  if (path.empty()) return nullptr;
-  auto it = controllers_.find(path);
-  if (it != controllers_.end()) return it->second;
-  std::string error;
-  auto c = parseController(readFile(path), name, path, error);
-  if (!c) log("animation controller not loaded: " + error);
-  controllers_[path] = c;
-  return c;
+  const std::string path = locate(name, dirs);
+  return loadOnce(
+      controllers_, path, "animation controller",
+      [&](const std::string& text, std::string& error) { return parseController(text, name, path, error); });
 }
 
 std::shared_ptr<const AnimController> AnimationSystem::parseController(const std::string& text,
@@ -735,7 +736,7 @@ void Animator::write(Binding& b, GameObject& t, float v, const std::string* spri
     case AnimProperty::PosY:
     case AnimProperty::PosZ: {
       Vec3 p = t.localPosition();
-      float* c = b.property == AnimProperty::PosX ? &p.x : b.property == AnimProperty::PosY ? &p.y : &p.z;
+      float* c = &animComponent(p, b.property, AnimProperty::PosX);
       if (!b.saved) b.savedValue = *c, b.saved = true;
       *c = v;
       t.setLocalPosition(p);
@@ -745,7 +746,7 @@ void Animator::write(Binding& b, GameObject& t, float v, const std::string* spri
     case AnimProperty::ScaleY:
     case AnimProperty::ScaleZ: {
       Vec3 s = t.localScale();
-      float* c = b.property == AnimProperty::ScaleX ? &s.x : b.property == AnimProperty::ScaleY ? &s.y : &s.z;
+      float* c = &animComponent(s, b.property, AnimProperty::ScaleX);
       if (!b.saved) b.savedValue = *c, b.saved = true;
       *c = v;
       t.setLocalScale(s);
@@ -799,9 +800,7 @@ void Animator::rebind() {
       case AnimProperty::PosY:
       case AnimProperty::PosZ: {
         Vec3 p = t->localPosition();
-        (b.property == AnimProperty::PosX   ? p.x
-         : b.property == AnimProperty::PosY ? p.y
-                                            : p.z) = b.savedValue;
+        animComponent(p, b.property, AnimProperty::PosX) = b.savedValue;
         t->setLocalPosition(p);
         break;
       }
@@ -809,9 +808,7 @@ void Animator::rebind() {
       case AnimProperty::ScaleY:
       case AnimProperty::ScaleZ: {
         Vec3 s = t->localScale();
-        (b.property == AnimProperty::ScaleX   ? s.x
-         : b.property == AnimProperty::ScaleY ? s.y
-                                              : s.z) = b.savedValue;
+        animComponent(s, b.property, AnimProperty::ScaleX) = b.savedValue;
         t->setLocalScale(s);
         break;
       }
