@@ -49,6 +49,20 @@ bool takesPart(const Collider2D& c) {
   return c.enabled() && c.obj().activeInHierarchy() && !c.obj().destroyed();
 }
 
+// Calls f on each behaviour of o that is there when the call comes: the list is taken first,
+// and a behaviour or object that a call before destroyed, deactivated or disabled is skipped.
+template <class F>
+void forEachLiveBehaviour(GameObject* o, F&& f) {
+  const ObjRef keep(o);
+  std::vector<Ref<Behaviour>> list;
+  list.reserve(o->behaviours().size());
+  for (auto& b : o->behaviours()) list.push_back(b.get());
+  for (const Ref<Behaviour>& r : list) {
+    Behaviour* b = r.get();
+    if (b && keep && b->isActiveAndEnabled()) f(b);
+  }
+}
+
 Vec2 rotated(Vec2 v, float deg) {
   float r = deg * kDegToRad, cs = std::cos(r), sn = std::sin(r);
   return {v.x * cs - v.y * sn, v.x * sn + v.y * cs};
@@ -364,15 +378,9 @@ void Physics::deliver(std::vector<PhysicsEvent> events, bool stays) {
 void Physics::callSide(const Ref<Collider2D>& self, const Ref<Collider2D>& other, Hook hook) {
   Collider2D* me = self.get();
   if (!me || !other) return;
-  GameObject* o = me->gameObject();
-  const ObjRef keep(o);
-  std::vector<Ref<Behaviour>> list;
-  list.reserve(o->behaviours().size());
-  for (auto& b : o->behaviours()) list.push_back(b.get());
-  for (const Ref<Behaviour>& r : list) {
-    Behaviour* b = r.get();
+  forEachLiveBehaviour(me->gameObject(), [&](Behaviour* b) {
     Collider2D* them = other.get();
-    if (!b || !them || !keep || !b->isActiveAndEnabled()) continue;
+    if (!them) return;
     switch (hook) {
       case Hook::Enter:
         engine_.guarded(b, "onTriggerEnter", [&] { b->onTriggerEnter(*them); });
@@ -390,23 +398,18 @@ void Physics::callSide(const Ref<Collider2D>& self, const Ref<Collider2D>& other
         engine_.guarded(b, "onContactEnd", [&] { b->onContactEnd(*them); });
         break;
     }
-  }
+  });
 }
 
 // --- pointer ----------------------------------------------------------------------------
 
 void Physics::callPressHook(GameObject* o, bool pressed) {
-  const ObjRef keep(o);
-  std::vector<Ref<Behaviour>> list;
-  for (auto& b : o->behaviours()) list.push_back(b.get());
-  for (const Ref<Behaviour>& r : list) {
-    Behaviour* b = r.get();
-    if (!b || !keep || !b->isActiveAndEnabled()) continue;
+  forEachLiveBehaviour(o, [&](Behaviour* b) {
     if (pressed)
       engine_.guarded(b, "onPressed", [b] { b->onPressed(); });
     else
       engine_.guarded(b, "onReleased", [b] { b->onReleased(); });
-  }
+  });
 }
 
 void Physics::pointerPhase() {

@@ -233,14 +233,18 @@ struct PhysicsWorld::Impl {
   // Box2D computes inertia about the body origin in floats and asserts when centring it
   // leaves nothing (a small shape far from the origin). Fixtures therefore have no density and
   // the mass is computed here in doubles, keeping the centred inertia above float rounding.
+  static double massOf(const Shape* s) {
+    if (!s->enabled || s->density <= 0) return 0;
+    const double hx = s->half.x, hy = s->half.y;
+    return s->density * (s->type == ShapeDef::Circle ? double(kPi) * hx * hx : 4.0 * hx * hy);
+  }
+
   void applyMass(Body* b) {
     if (b->body->GetType() != b2_dynamicBody) return;
     double m = 0, cx = 0, cy = 0;
     for (const Shape* s : b->shapes) {
-      if (!s->enabled || s->density <= 0) continue;
-      const double area =
-          s->type == ShapeDef::Circle ? double(kPi) * s->half.x * s->half.x : 4.0 * s->half.x * s->half.y;
-      const double sm = s->density * area;
+      const double sm = massOf(s);
+      if (sm <= 0) continue;
       m += sm;
       cx += sm * s->offset.x;
       cy += sm * s->offset.y;
@@ -258,10 +262,9 @@ struct PhysicsWorld::Impl {
     cy /= m;
     double inertia = 0;  // about the centre of mass
     for (const Shape* s : b->shapes) {
-      if (!s->enabled || s->density <= 0) continue;
+      const double sm = massOf(s);
+      if (sm <= 0) continue;
       const double hx = s->half.x, hy = s->half.y;
-      const double area = s->type == ShapeDef::Circle ? double(kPi) * hx * hx : 4.0 * hx * hy;
-      const double sm = s->density * area;
       const double own = s->type == ShapeDef::Circle ? 0.5 * sm * hx * hx : sm * (hx * hx + hy * hy) / 3.0;
       const double dx = s->offset.x - cx, dy = s->offset.y - cy;
       inertia += own + sm * (dx * dx + dy * dy);
