@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <sstream>
 
@@ -11,6 +10,7 @@
 #include "platform/log.h"
 #include "platform/random.h"
 #include "platform/registry.h"
+#include "platform/scene_file.h"
 
 namespace bz {
 using json = nlohmann::json;
@@ -30,15 +30,26 @@ bool parseInt(const std::string& s, long long& v) {
   v = std::strtoll(s.c_str(), &end, 10);
   return !s.empty() && end && *end == 0;
 }
+// WIDTHxHEIGHT in pixels, each from 16 to 16384.
+bool parseScreenSize(const std::string& s, int& w, int& h) {
+  char x = 0;
+  return std::sscanf(s.c_str(), "%d%c%d", &w, &x, &h) == 3 && x == 'x' && w >= 16 && h >= 16 && w <= 16384 &&
+         h <= 16384;
+}
+}  // namespace
+
 bool parseDouble(const std::string& s, double& v) {
   char* end = nullptr;
   v = std::strtod(s.c_str(), &end);
   return !s.empty() && end && *end == 0 && std::isfinite(v);
 }
 
-// Shortest text that reads back as the same double, but without float noise on times.
+std::string unquote(const std::string& a) {
+  if (a.size() >= 2 && a.front() == '"' && a.back() == '"') return a.substr(1, a.size() - 2);
+  return a;
+}
+
 double roundTime(double t) { return std::round(t * 1e6) / 1e6; }
-}  // namespace
 
 void registerCommand(const std::string& name, CommandInfo info) { commands()[name] = std::move(info); }
 
@@ -99,9 +110,7 @@ std::string parseOptions(int argc, char** argv, RunOptions& o, bool& help) {
       o.fps = int(n);
     } else if (a == "--screen") {
       int w = 0, h = 0;
-      char x = 0;
-      if (!value(v) || std::sscanf(v.c_str(), "%d%c%d", &w, &x, &h) != 3 || x != 'x' || w < 16 || h < 16 ||
-          w > 16384 || h > 16384)
+      if (!value(v) || !parseScreenSize(v, w, h))
         return "--screen needs WIDTHxHEIGHT in pixels, e.g. --screen 1920x1080";
       o.screenW = w;
       o.screenH = h;
@@ -202,9 +211,9 @@ bool parseScript(const std::string& text, std::vector<ScriptLine>& out, std::str
     int n = int(l.args.size());
     if (n < it->second.minArgs || n > it->second.maxArgs) {
       error = "script line " + std::to_string(number) + ": \"" + l.command + "\" takes " +
-              (it->second.minArgs == it->second.maxArgs ? std::to_string(it->second.minArgs)
-                                                        : std::to_string(it->second.minArgs) + " to " +
-                                                              std::to_string(it->second.maxArgs)) +
+              (it->second.minArgs == it->second.maxArgs
+                   ? std::to_string(it->second.minArgs)
+                   : std::to_string(it->second.minArgs) + " to " + std::to_string(it->second.maxArgs)) +
               " arguments, got " + std::to_string(n);
       return false;
     }
@@ -214,18 +223,13 @@ bool parseScript(const std::string& text, std::vector<ScriptLine>& out, std::str
 }
 
 std::string formatEvent(int64_t frame, double t, const std::string& event, const json& fields) {
-  std::string s = "{\"frame\":" + std::to_string(frame < 0 ? 0 : frame) + ",\"t\":" + json(roundTime(t)).dump() +
-                  ",\"event\":" + json(event).dump();
+  std::string s = "{\"frame\":" + std::to_string(frame < 0 ? 0 : frame) +
+                  ",\"t\":" + json(roundTime(t)).dump() + ",\"event\":" + json(event).dump();
   if (fields.is_object())
-    for (auto& [k, v] : fields.items()) s += "," + json(k).dump() + ":" + v.dump(-1, ' ', false, json::error_handler_t::replace);
+    for (auto& [k, v] : fields.items())
+      s += "," + json(k).dump() + ":" + v.dump(-1, ' ', false, json::error_handler_t::replace);
   s += "}";
   return s;
-}
-
-// Unquotes a script argument.
-static std::string unquote(const std::string& a) {
-  if (a.size() >= 2 && a.front() == '"' && a.back() == '"') return a.substr(1, a.size() - 2);
-  return a;
 }
 
 // --- runner ------------------------------------------------------------------------
@@ -252,8 +256,9 @@ int Runner::exitStatus() const {
 
 json Runner::allProperties(GameObject& o) {
   json j = json::object();
-  static const char* basic[] = {"active", "activeInHierarchy", "x",  "y",   "z",        "lx",     "ly", "lz",
-                                "sx",     "sy",                "sz", "rot", "children", "parent"};
+  static const char* basic[] = {
+      "active", "activeInHierarchy", "x",     "y", "z", "lx", "ly", "lz", "sx", "sy", "sz",
+      "rot",    "children",          "parent"};
   std::string err;
   std::string p = o.path();
   for (const char* b : basic) j[b] = *property(p, b, &err);
@@ -334,7 +339,8 @@ std::optional<json> Runner::property(const std::string& path, const std::string&
 }
 
 static bool sameValue(const json& got, const json& want) {
-  if (got.is_number() && want.is_number()) return std::fabs(got.get<double>() - want.get<double>()) <= 0.01 + 1e-9;
+  if (got.is_number() && want.is_number())
+    return std::fabs(got.get<double>() - want.get<double>()) <= 0.01 + 1e-9;
   if (got.is_array() && want.is_array()) {
     if (got.size() != want.size()) return false;
     for (size_t i = 0; i < got.size(); ++i)
@@ -344,9 +350,7 @@ static bool sameValue(const json& got, const json& want) {
   return got == want;
 }
 
-std::string Runner::execute(const ScriptLine& l) {
-  return commands()[l.command].run(*this, l);
-}
+std::string Runner::execute(const ScriptLine& l) { return commands()[l.command].run(*this, l); }
 
 int Runner::runScript(const std::vector<ScriptLine>& lines) {
   for (auto& l : lines) {
@@ -388,16 +392,15 @@ struct CoreCommands {
                                }});
     registerCommand("screen", {1, 1, [](Runner& r, const ScriptLine& l) -> std::string {
                                  int w = 0, h = 0;
-                                 char x = 0;
-                                 if (std::sscanf(l.args[0].c_str(), "%d%c%d", &w, &x, &h) != 3 || x != 'x' || w < 16 ||
-                                     h < 16 || w > 16384 || h > 16384)
+                                 if (!parseScreenSize(l.args[0], w, h))
                                    return "screen needs WIDTHxHEIGHT in pixels, e.g. screen 1024x768";
                                  r.engine().setScreenSize(w, h);
                                  return "";
                                }});
     registerCommand("setting", {2, 2, [](Runner&, const ScriptLine& l) -> std::string {
                                   long long n;
-                                  if (!parseInt(l.args[1], n)) return "setting takes KEY and an integer VALUE";
+                                  if (!parseInt(l.args[1], n))
+                                    return "setting takes KEY and an integer VALUE";
                                   settings().setInt(unquote(l.args[0]), int(n));
                                   return "";
                                 }});
@@ -426,30 +429,29 @@ struct CoreCommands {
                                 emitEvent("print", fields);
                                 return "";
                               }});
-    registerCommand("expect", {3, 3, [](Runner& r, const ScriptLine& l) -> std::string {
-                                 std::string path = unquote(l.args[0]);
-                                 json want;
-                                 try {
-                                   want = json::parse(l.args[2]);
-                                 } catch (...) {
-                                   return "expect VALUE must be written like a printed value (true, 3, \"text\", "
-                                          "null, [0, 0, 1]), got " +
-                                          l.args[2];
-                                 }
-                                 std::string err;
-                                 auto got = r.property(path, l.args[1], &err);
-                                 bool ok = got && sameValue(*got, want);
-                                 json fields = {{"line", l.number},
-                                                {"ok", ok},
-                                                {"got", got ? *got : json(nullptr)},
-                                                {"want", want}};
-                                 if (!got) fields["error"] = err;
-                                 fields["path"] = path;
-                                 fields["property"] = l.args[1];
-                                 if (!ok) r.failExpect();
-                                 emitEvent("expect", fields);
-                                 return "";
-                               }});
+    registerCommand(
+        "expect", {3, 3, [](Runner& r, const ScriptLine& l) -> std::string {
+                     std::string path = unquote(l.args[0]);
+                     json want;
+                     try {
+                       want = json::parse(l.args[2]);
+                     } catch (...) {
+                       return "expect VALUE must be written like a printed value (true, 3, \"text\", "
+                              "null, [0, 0, 1]), got " +
+                              l.args[2];
+                     }
+                     std::string err;
+                     auto got = r.property(path, l.args[1], &err);
+                     bool ok = got && sameValue(*got, want);
+                     json fields = {
+                         {"line", l.number}, {"ok", ok}, {"got", got ? *got : json(nullptr)}, {"want", want}};
+                     if (!got) fields["error"] = err;
+                     fields["path"] = path;
+                     fields["property"] = l.args[1];
+                     if (!ok) r.failExpect();
+                     emitEvent("expect", fields);
+                     return "";
+                   }});
   }
 } g_coreCommands;
 }  // namespace
@@ -479,14 +481,12 @@ int runHeadless(const RunOptions& o) {
       ss << std::cin.rdbuf();
       scriptText = ss.str();
     } else {
-      std::ifstream in(o.script);
-      if (!in) {
+      std::string unread;
+      scriptText = readTextFile(o.script, &unread);
+      if (!unread.empty()) {
         std::cout << formatEvent(0, 0, "error", {{"text", "cannot read script " + o.script}}) << std::endl;
         return 2;
       }
-      std::stringstream ss;
-      ss << in.rdbuf();
-      scriptText = ss.str();
     }
     if (!parseScript(scriptText, lines, scriptError)) {
       std::cout << formatEvent(0, 0, "error", {{"text", scriptError}}) << std::endl;

@@ -73,7 +73,8 @@ class Runner {
   // Runs a whole script; returns the exit status.
   int runScript(const std::vector<ScriptLine>& lines);
   // One property of an object path, or nullopt (unknown property / no object).
-  std::optional<nlohmann::json> property(const std::string& path, const std::string& prop, std::string* error);
+  std::optional<nlohmann::json> property(const std::string& path, const std::string& prop,
+                                         std::string* error);
   void failExpect() { expectFailed_ = true; }
   // Called after each frame by commands that need to watch (autoplay).
   int exitStatus() const;
@@ -85,6 +86,13 @@ class Runner {
   RunOptions options_;
   bool expectFailed_ = false;
 };
+
+// For commands reading their arguments: a whole argument as a finite number; an argument
+// without its surrounding double quotes (when it has them); a number rounded to 1e-6 for
+// printing, so times carry no float noise (0.1 + 0.2 ...).
+bool parseDouble(const std::string& s, double& v);
+std::string unquote(const std::string& arg);
+double roundTime(double t);
 
 // Parses a script; on a syntax error returns false with the message (line number included).
 bool parseScript(const std::string& text, std::vector<ScriptLine>& out, std::string& error);

@@ -3,7 +3,6 @@
 // window's events.
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -16,17 +15,6 @@
 
 namespace bz {
 namespace {
-
-bool number(const std::string& s, double& v) {
-  char* end = nullptr;
-  v = std::strtod(s.c_str(), &end);
-  return !s.empty() && end && *end == 0 && std::isfinite(v);
-}
-
-std::string unquote(const std::string& a) {
-  if (a.size() >= 2 && a.front() == '"' && a.back() == '"') return a.substr(1, a.size() - 2);
-  return a;
-}
 
 // The view a scene without a camera would have: the default orthographic size, centred on 0, 0.
 Vec2 toScreen(Engine& e, Vec2 world) {
@@ -44,14 +32,15 @@ Vec2 toScreen(Engine& e, Vec2 world) {
 // TARGET at args[i]: two numbers X Y, or an object path (its world position).
 std::string target(Runner& r, const ScriptLine& l, size_t& i, Vec2& out) {
   double x, y;
-  if (i + 1 < l.args.size() && number(l.args[i], x) && number(l.args[i + 1], y)) {
+  if (i + 1 < l.args.size() && parseDouble(l.args[i], x) && parseDouble(l.args[i + 1], y)) {
     out = {float(x), float(y)};
     i += 2;
     return "";
   }
   if (i >= l.args.size()) return l.command + " needs a target: an object path or X Y";
   const std::string path = unquote(l.args[i]);
-  if (number(path, x)) return l.command + ": a target of two numbers needs both X and Y, got only " + path;
+  if (parseDouble(path, x))
+    return l.command + ": a target of two numbers needs both X and Y, got only " + path;
   GameObject* o = r.engine().findPath(path);
   if (!o) return l.command + ": no object at " + path;
   out = o->position().xy();
@@ -61,9 +50,10 @@ std::string target(Runner& r, const ScriptLine& l, size_t& i, Vec2& out) {
 
 std::string touchCommand(Runner& r, const ScriptLine& l) {
   double f, x, y;
-  if (!number(l.args[0], f) || f < 0 || f != std::floor(f) || f > 1e6)
+  if (!parseDouble(l.args[0], f) || f < 0 || f != std::floor(f) || f > 1e6)
     return "touch FINGER must be a whole number from 0, got " + l.args[0];
-  if (!number(l.args[2], x) || !number(l.args[3], y)) return "touch takes FINGER PHASE X Y (numbers)";
+  if (!parseDouble(l.args[2], x) || !parseDouble(l.args[3], y))
+    return "touch takes FINGER PHASE X Y (numbers)";
   const std::string& phase = l.args[1];
   RawTouch t;
   t.finger = int(f);
@@ -106,7 +96,7 @@ std::string dragCommand(Runner& r, const ScriptLine& l) {
   if (std::string err = target(r, l, i, to); !err.empty()) return err;
   double seconds = 0.5;
   if (i < l.args.size()) {
-    if (!number(l.args[i], seconds) || seconds < 0)
+    if (!parseDouble(l.args[i], seconds) || seconds < 0)
       return "drag SECONDS must be a number from 0, got " + l.args[i];
     ++i;
   }
@@ -128,7 +118,8 @@ std::string dragCommand(Runner& r, const ScriptLine& l) {
 
 std::string pointerCommand(Runner& r, const ScriptLine& l) {
   double x, y;
-  if (!number(l.args[1], x) || !number(l.args[2], y)) return "pointer takes down|move|up X Y (numbers)";
+  if (!parseDouble(l.args[1], x) || !parseDouble(l.args[2], y))
+    return "pointer takes down|move|up X Y (numbers)";
   RawPointer p;
   p.position = toScreen(r.engine(), {float(x), float(y)});
   const std::string& k = l.args[0];
@@ -147,7 +138,7 @@ std::string pointerCommand(Runner& r, const ScriptLine& l) {
 
 std::string tiltCommand(Runner& r, const ScriptLine& l) {
   double x, y, z;
-  if (!number(l.args[0], x) || !number(l.args[1], y) || !number(l.args[2], z))
+  if (!parseDouble(l.args[0], x) || !parseDouble(l.args[1], y) || !parseDouble(l.args[2], z))
     return "tilt takes X Y Z (numbers)";
   r.engine().service<Input>().setAcceleration({float(x), float(y), float(z)});
   return "";
@@ -328,10 +319,10 @@ class Monkey {
 
 std::string monkeyCommand(Runner& r, const ScriptLine& l) {
   double seconds, fingers = 3;
-  if (!number(l.args[0], seconds) || seconds < 0)
+  if (!parseDouble(l.args[0], seconds) || seconds < 0)
     return "monkey SECONDS must be a number from 0, got " + l.args[0];
   if (l.args.size() > 1 &&
-      (!number(l.args[1], fingers) || fingers < 1 || fingers > 10 || fingers != std::floor(fingers)))
+      (!parseDouble(l.args[1], fingers) || fingers < 1 || fingers > 10 || fingers != std::floor(fingers)))
     return "monkey FINGERS must be a whole number from 1 to 10, got " + l.args[1];
   const int64_t frames = int64_t(std::ceil(seconds / r.engine().deltaTime() - 1e-9));
   Monkey m(r, int(fingers));

@@ -1,7 +1,5 @@
 // The headless runner's drawing side: the `screenshot FILE` command and the drawing properties of
 // print / expect (sprite, sorting, alpha, renderer, text, video.*).
-#include <cmath>
-
 #include "platform/automation.h"
 #include "platform/engine.h"
 #include "platform/render.h"
@@ -14,21 +12,13 @@ namespace {
 
 using json = nlohmann::json;
 
-std::string unquoted(const std::string& a) {
-  if (a.size() >= 2 && a.front() == '"' && a.back() == '"') return a.substr(1, a.size() - 2);
-  return a;
-}
-
 json spriteJson(const Sprite& s) { return s.empty() ? json(nullptr) : json(s.name); }
-
-// Times printed without float noise (0.1 + 0.2 ...), like the runner's own.
-double rounded(double v) { return std::round(v * 1e6) / 1e6; }
 
 struct RenderCommands {
   RenderCommands() {
     registerCommand("screenshot", {1, 1, [](Runner& r, const ScriptLine& l) -> std::string {
                                      std::string err =
-                                         r.engine().service<Renderer>().screenshot(unquoted(l.args[0]));
+                                         r.engine().service<Renderer>().screenshot(unquote(l.args[0]));
                                      return err.empty() ? "" : "screenshot: " + err;
                                    }});
     registerProperty("sprite", [](GameObject& o) -> std::optional<json> {
@@ -56,11 +46,11 @@ struct RenderCommands {
       return std::nullopt;
     });
     registerProperty("video.time", [](GameObject& o) -> std::optional<json> {
-      if (auto* v = o.get<VideoPlayer>()) return json(rounded(v->time()));
+      if (auto* v = o.get<VideoPlayer>()) return json(roundTime(v->time()));
       return std::nullopt;
     });
     registerProperty("video.length", [](GameObject& o) -> std::optional<json> {
-      if (auto* v = o.get<VideoPlayer>()) return json(rounded(v->length()));
+      if (auto* v = o.get<VideoPlayer>()) return json(roundTime(v->length()));
       return std::nullopt;
     });
     registerProperty("video.playing", [](GameObject& o) -> std::optional<json> {
