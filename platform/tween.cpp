@@ -38,51 +38,47 @@ float punchCurve(float u, int vibrato, float elasticity) {
 
 Tweens* TweenHandle::owner() const { return services().get(service_); }
 
-bool TweenHandle::isActive() const {
+Tweens* TweenHandle::live() const {
   Tweens* s = owner();
-  return s && s->lookup(*this);
+  return s && s->lookup(*this) ? s : nullptr;
 }
 
+bool TweenHandle::isActive() const { return live() != nullptr; }
+
 bool TweenHandle::isPaused() const {
-  Tweens* s = owner();
-  auto* t = s ? s->lookup(*this) : nullptr;
-  return t && t->paused;
+  Tweens* s = live();
+  return s && s->hot_[index_].paused;
 }
 
 void TweenHandle::kill() {
-  if (Tweens* s = owner(); s && s->lookup(*this)) s->markDead(index_);
+  if (Tweens* s = live()) s->markDead(index_);
 }
 
 void TweenHandle::complete() {
-  if (Tweens* s = owner(); s && s->lookup(*this)) s->completeNow(index_);
+  if (Tweens* s = live()) s->completeNow(index_);
 }
 
 void TweenHandle::pause() {
-  Tweens* s = owner();
-  if (auto* t = s ? s->lookup(*this) : nullptr) t->paused = true;
+  if (Tweens* s = live()) s->hot_[index_].paused = true;
 }
 
 void TweenHandle::resume() {
-  Tweens* s = owner();
-  if (auto* t = s ? s->lookup(*this) : nullptr) t->paused = false;
+  if (Tweens* s = live()) s->hot_[index_].paused = false;
 }
 
 TweenHandle& TweenHandle::setDelay(float seconds) {
-  Tweens* s = owner();
-  auto* t = s ? s->lookup(*this) : nullptr;
-  if (t && t->state == Tweens::State::Waiting) s->warm_[index_].delay = std::max(0.0f, seconds);
+  if (Tweens* s = live(); s && s->hot_[index_].state == Tweens::State::Waiting)
+    s->warm_[index_].delay = std::max(0.0f, seconds);
   return *this;
 }
 
 TweenHandle& TweenHandle::setEase(Ease e) {
-  Tweens* s = owner();
-  if (auto* t = s ? s->lookup(*this) : nullptr) t->ease = uint8_t(e);
+  if (Tweens* s = live()) s->hot_[index_].ease = uint8_t(e);
   return *this;
 }
 
 TweenHandle& TweenHandle::setLoops(int count, LoopType type) {
-  Tweens* s = owner();
-  if (s && s->lookup(*this)) {
+  if (Tweens* s = live()) {
     Tweens::Warm& w = s->warm_[index_];
     w.loops = count < 0 ? -1 : std::max(1, count);
     w.yoyo = type == LoopType::Yoyo;
@@ -91,28 +87,24 @@ TweenHandle& TweenHandle::setLoops(int count, LoopType type) {
 }
 
 TweenHandle& TweenHandle::setSpeedBased(bool on) {
-  Tweens* s = owner();
-  auto* t = s ? s->lookup(*this) : nullptr;
-  if (t && t->state == Tweens::State::Waiting) s->warm_[index_].speedBased = on;
+  if (Tweens* s = live(); s && s->hot_[index_].state == Tweens::State::Waiting)
+    s->warm_[index_].speedBased = on;
   return *this;
 }
 
 TweenHandle& TweenHandle::setRelative(bool on) {
-  Tweens* s = owner();
-  auto* t = s ? s->lookup(*this) : nullptr;
-  if (t && t->state == Tweens::State::Waiting) s->warm_[index_].relative = on;
+  if (Tweens* s = live(); s && s->hot_[index_].state == Tweens::State::Waiting)
+    s->warm_[index_].relative = on;
   return *this;
 }
 
 TweenHandle& TweenHandle::onComplete(std::function<void()> fn) {
-  Tweens* s = owner();
-  if (s && s->lookup(*this)) s->cold_[index_].onComplete = std::move(fn);
+  if (Tweens* s = live()) s->cold_[index_].onComplete = std::move(fn);
   return *this;
 }
 
 TweenHandle& TweenHandle::onStepComplete(std::function<void()> fn) {
-  Tweens* s = owner();
-  if (s && s->lookup(*this)) s->cold_[index_].onStep = std::move(fn);
+  if (Tweens* s = live()) s->cold_[index_].onStep = std::move(fn);
   return *this;
 }
 

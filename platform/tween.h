@@ -84,6 +84,8 @@ class TweenHandle {
   friend class Tweens;
   TweenHandle(Id service, uint32_t index, uint32_t gen) : service_(service), index_(index), gen_(gen) {}
   Tweens* owner() const;
+  // The owner when the tween is still waiting, running or paused, else nullptr.
+  Tweens* live() const;
   Id service_;
   uint32_t index_ = 0;
   uint32_t gen_ = 0;
