@@ -254,14 +254,34 @@ int Runner::exitStatus() const {
   return 0;
 }
 
+namespace {
+// The object's own properties, which a print without names shows ("name" and "tag" are only
+// printed when asked for).
+struct BasicProperty {
+  const char* name;
+  json (*get)(GameObject&);
+};
+const BasicProperty kBasicProperties[] = {
+    {"active", [](GameObject& o) { return json(o.activeSelf()); }},
+    {"activeInHierarchy", [](GameObject& o) { return json(o.activeInHierarchy()); }},
+    {"x", [](GameObject& o) { return json(o.position().x); }},
+    {"y", [](GameObject& o) { return json(o.position().y); }},
+    {"z", [](GameObject& o) { return json(o.position().z); }},
+    {"lx", [](GameObject& o) { return json(o.localPosition().x); }},
+    {"ly", [](GameObject& o) { return json(o.localPosition().y); }},
+    {"lz", [](GameObject& o) { return json(o.localPosition().z); }},
+    {"sx", [](GameObject& o) { return json(o.localScale().x); }},
+    {"sy", [](GameObject& o) { return json(o.localScale().y); }},
+    {"sz", [](GameObject& o) { return json(o.localScale().z); }},
+    {"rot", [](GameObject& o) { return json(o.rotation()); }},
+    {"children", [](GameObject& o) { return json(o.childCount()); }},
+    {"parent", [](GameObject& o) { return o.parent() ? json(o.parent()->name()) : json(nullptr); }},
+};
+}  // namespace
+
 json Runner::allProperties(GameObject& o) {
   json j = json::object();
-  static const char* basic[] = {
-      "active", "activeInHierarchy", "x",     "y", "z", "lx", "ly", "lz", "sx", "sy", "sz",
-      "rot",    "children",          "parent"};
-  std::string err;
-  std::string p = o.path();
-  for (const char* b : basic) j[b] = *property(p, b, &err);
+  for (const BasicProperty& b : kBasicProperties) j[b.name] = b.get(o);
   for (auto& [name, get] : properties())
     if (auto v = get(o)) j[name] = *v;
   for (auto& b : o.behaviours()) {
@@ -295,21 +315,8 @@ std::optional<json> Runner::property(const std::string& path, const std::string&
     *error = "no object at " + path;
     return std::nullopt;
   }
-  Vec3 w = o->position(), l = o->localPosition(), s = o->localScale();
-  if (prop == "active") return json(o->activeSelf());
-  if (prop == "activeInHierarchy") return json(o->activeInHierarchy());
-  if (prop == "x") return json(w.x);
-  if (prop == "y") return json(w.y);
-  if (prop == "z") return json(w.z);
-  if (prop == "lx") return json(l.x);
-  if (prop == "ly") return json(l.y);
-  if (prop == "lz") return json(l.z);
-  if (prop == "sx") return json(s.x);
-  if (prop == "sy") return json(s.y);
-  if (prop == "sz") return json(s.z);
-  if (prop == "rot") return json(o->rotation());
-  if (prop == "children") return json(o->childCount());
-  if (prop == "parent") return o->parent() ? json(o->parent()->name()) : json(nullptr);
+  for (const BasicProperty& b : kBasicProperties)
+    if (prop == b.name) return b.get(*o);
   if (prop == "name") return json(o->name());
   if (prop == "tag") return json(o->tag());
   for (auto& [name, get] : properties())
