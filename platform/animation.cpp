@@ -635,12 +635,12 @@ bool Animator::fireEvents(size_t layer, double from, double to, bool inclusive) 
     }
     return self && ctrl_ == ctrl && layers_[layer].serial == serial && me && !me->destroyed();
   };
-  auto inWindow = [&](double t) { return (inclusive ? t >= from : t > from) && t <= to; };
+  auto inWindow = [&](double t, double a, double b) { return (inclusive ? t >= a : t > a) && t <= b; };
   double len = clip.length;
   if (!clip.loop) {
     double a = std::min(from, len), b = std::min(to, len);
     for (const AnimEvent& e : clip.events)
-      if ((inclusive ? e.time >= a : e.time > a) && e.time <= b && !send(e)) return false;
+      if (inWindow(e.time, a, b) && !send(e)) return false;
     return true;
   }
   // Every pass the window touches, in time order; a huge step is cut to a sane number of passes.
@@ -649,7 +649,7 @@ bool Animator::fireEvents(size_t layer, double from, double to, bool inclusive) 
   for (int64_t k = first; k <= last; ++k)
     for (const AnimEvent& e : clip.events) {
       double t = double(k) * len + e.time;
-      if (inWindow(t) && !send(e)) return false;
+      if (inWindow(t, from, to) && !send(e)) return false;
     }
   return true;
 }
