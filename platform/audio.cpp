@@ -6,7 +6,6 @@
 
 extern "C" {
 #include <libavformat/avformat.h>
-#include <libavutil/log.h>
 }
 
 #include <algorithm>
@@ -22,6 +21,7 @@ extern "C" {
 #include <vector>
 
 #include "platform/log.h"
+#include "platform/video_libav.h"
 
 namespace bz {
 
@@ -42,14 +42,6 @@ constexpr int kRate = 48000;
 constexpr int kBufferFrames = 512;
 
 bool g_deviceTaken = false;
-
-// libav prints its own complaints about damaged files; ours name the file once instead.
-void quietLibav() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  if (av_log_get_level() == AV_LOG_INFO) av_log_set_level(AV_LOG_FATAL);
-}
 
 void ignoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
 
@@ -86,12 +78,6 @@ bool soundOutputLikely() {
     if (name.starts_with("pcmC") && name.ends_with("p")) return true;
   }
   return false;
-}
-
-std::string avError(int code) {
-  char buf[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(code, buf, sizeof buf);
-  return buf;
 }
 
 // Duration from the container, else from the audio stream. Empty with `why` set on failure.
@@ -356,7 +342,8 @@ struct AudioSystem::Impl {
   int channelOf(const Voice& v) const { return int(&v - voices.data()); }
 
   void emitVoice(const char* action, const Voice& v) {
-    notifyAudio("sound", {{"action", action}, {"clip", clips[size_t(v.clip)].name}, {"voice", idOf(v).key()}});
+    notifyAudio("sound",
+                {{"action", action}, {"clip", clips[size_t(v.clip)].name}, {"voice", idOf(v).key()}});
   }
 
   // Retires voices and music whose time is up, and restarts mixer channels that looping was

@@ -3,7 +3,6 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
-#include <libavutil/log.h>
 #include <libswscale/swscale.h>
 }
 
@@ -11,26 +10,13 @@ extern "C" {
 #include <utility>
 
 #include "platform/log.h"
+#include "platform/video_libav.h"
 
 namespace bz {
 namespace {
 
 // Half a millisecond: times built from summed frame steps land a hair off a frame's start.
 constexpr double kEpsilon = 0.0005;
-
-// libav prints its own complaints about damaged files; ours name the file once instead.
-void quietLibav() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  if (av_log_get_level() == AV_LOG_INFO) av_log_set_level(AV_LOG_FATAL);
-}
-
-std::string avError(int code) {
-  char buf[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(code, buf, sizeof buf);
-  return buf;
-}
 
 }  // namespace
 
