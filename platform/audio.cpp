@@ -34,6 +34,8 @@ void notifyAudio(const std::string& kind, const nlohmann::json& fields) {
 
 void setAudioObserver(AudioObserver observer) { g_audioObserver = std::move(observer); }
 
+float clampVolume(float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f; }
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -104,7 +106,6 @@ std::optional<double> probeDuration(const std::string& path, std::string& why) {
   return result;
 }
 
-float clampVolume(float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f; }
 int mixVolume(float v) { return int(std::lround(v * MIX_MAX_VOLUME)); }
 
 }  // namespace
@@ -289,6 +290,17 @@ struct AudioSystem::Impl {
     return std::nullopt;
   }
 
+  // Simulated mode reads no samples: the length of `name` comes from the nearest index, else from
+  // the file's duration. Empty with `why` set when neither knows it.
+  std::optional<double> simulatedLength(const std::string& name, const std::string& path, std::string& why) {
+    if (!fileExists(path)) {
+      why = "no such file";
+      return std::nullopt;
+    }
+    if (auto len = indexedLength(name, path)) return len;
+    return probeDuration(path, why);
+  }
+
   double chunkLength(const Mix_Chunk* chunk) const {
     int freq = 0, channels = 0;
     Uint16 format = 0;
@@ -306,13 +318,8 @@ struct AudioSystem::Impl {
         return true;
       }
       why = Mix_GetError();
-    } else if (!fileExists(clip.path)) {
-      why = "no such file";
-    } else if (auto len = indexedLength(clip.name, clip.path)) {
+    } else if (auto len = simulatedLength(clip.name, clip.path, why)) {
       clip.length = *len;
-      return true;
-    } else if (auto probed = probeDuration(clip.path, why)) {
-      clip.length = *probed;
       return true;
     }
     log("audio: cannot load clip '" + clip.name + "' from " + clip.path + ": " + why +
@@ -468,14 +475,8 @@ struct AudioSystem::Impl {
         return;
       }
       why = Mix_GetError();
-    } else if (!fileExists(path)) {
-      why = "no such file";
-    } else if (auto len = indexedLength(path, path)) {
+    } else if (auto len = simulatedLength(path, path, why)) {
       music.length = *len;
-      music.loaded = true;
-      return;
-    } else if (auto probed = probeDuration(path, why)) {
-      music.length = *probed;
       music.loaded = true;
       return;
     }

@@ -49,9 +49,8 @@
 
 #include <cstdint>
 #include <functional>
-#include <nlohmann/json.hpp>
-#include <string>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 
 namespace bz {
@@ -65,6 +64,9 @@ struct VoiceId {
   constexpr bool operator==(const VoiceId&) const = default;
   constexpr uint64_t key() const { return (uint64_t(gen) << 32) | slot; }
 };
+
+// A volume as the layer keeps it: clamped to [0, 1], and 0 for NaN or an infinity.
+float clampVolume(float v);
 
 // Receives the notifications listed above; nullptr turns them off (the default).
 using AudioObserver = std::function<void(const std::string& kind, const nlohmann::json& fields)>;

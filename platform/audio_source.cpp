@@ -1,8 +1,5 @@
 #include "platform/audio_source.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include "platform/automation.h"
 #include "platform/engine.h"
 #include "platform/log.h"
@@ -45,10 +42,7 @@ struct Properties {
 
 }  // namespace
 
-float AudioSource::effectiveVolume() const {
-  if (mute || !std::isfinite(volume)) return 0;
-  return std::clamp(volume, 0.0f, 1.0f);
-}
+float AudioSource::effectiveVolume() const { return mute ? 0 : clampVolume(volume); }
 
 void AudioSource::announce(const AudioClip& started) {
   if (reportEvents) emitEvent("audio", {{"object", obj().path()}, {"clip", started.name}});
@@ -82,7 +76,7 @@ void AudioSource::playOneShot(const AudioClip& oneShot, float volumeScale) {
   }
   AudioService* audio = service();
   if (!audio || oneShot.empty()) return;
-  float scale = std::isfinite(volumeScale) ? std::clamp(volumeScale, 0.0f, 1.0f) : 0.0f;
+  float scale = clampVolume(volumeScale);
   refresh(*audio);
   if (VoiceId v = audio->play(oneShot, effectiveVolume() * scale, false)) oneShots_.push_back({v, scale});
   startWatching(*audio);
