@@ -74,14 +74,16 @@ void SpriteRenderer::collectDraws(DrawSink& sink) {
   sink.quad(q);
 }
 
-void SpriteRenderer::setSpriteName(const std::string& name) {
+void assignSprite(Sprite& sprite, const std::string& name, const GameObject& owner) {
   sprite.name = name;
   if (name.empty()) return;
   if (Engine* e = Engine::current()) {
     Renderer& r = e->service<Renderer>();
-    if (!r.findSprite(name)) r.reportMissingSprite(name, obj().path());
+    if (!r.findSprite(name)) r.reportMissingSprite(name, owner.path());
   }
 }
+
+void SpriteRenderer::setSpriteName(const std::string& name) { assignSprite(sprite, name, obj()); }
 
 BZ_REGISTER(SpriteMask) {
   c.field("sprite", &SpriteMask::sprite);

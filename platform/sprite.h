@@ -34,6 +34,10 @@ struct Codec<Sprite> {
   static void fromJson(const json& j, Sprite& s, LoadContext& c);
 };
 
+// Sets a component's sprite by name from code or an animation; a name the loaded atlases lack is
+// logged once, with the path of the component's object.
+void assignSprite(Sprite& sprite, const std::string& name, const GameObject& owner);
+
 // A sorting layer: a number (lower draws first) or one of the names "Background" (-10), "Default"
 // (0), "Foreground" (10), "UI" (20).
 struct SortingLayer {

@@ -127,14 +127,7 @@ BZ_REGISTER(UiImage) {
   c.op("SetNativeSize", &UiImage::SetNativeSize);
 }
 
-void UiImage::setSpriteName(const std::string& name) {
-  sprite.name = name;
-  if (name.empty()) return;
-  if (Engine* e = Engine::current()) {
-    Renderer& r = e->service<Renderer>();
-    if (!r.findSprite(name)) r.reportMissingSprite(name, obj().path());
-  }
-}
+void UiImage::setSpriteName(const std::string& name) { assignSprite(sprite, name, obj()); }
 
 void UiImage::SetNativeSize() {
   Engine* e = Engine::current();
