@@ -16,6 +16,7 @@
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 
 #include "platform/camera.h"
@@ -155,8 +156,6 @@ std::vector<std::shared_ptr<const AtlasIndex>> atlasesForSceneFile(const std::st
 constexpr int kLevels = 3;
 
 namespace {
-
-inline uint32_t alphaOf(uint32_t p) { return p >> 24; }
 
 // Gives fully transparent texels next to coloured ones the mean colour of those neighbours (alpha stays
 // 0), so that linear filtering at sprite edges blends towards the sprite's own colour, not black. One
@@ -625,20 +624,23 @@ struct Renderer::Impl {
 
   // --- members ---------------------------------------------------------------------
 
+  // The part a component takes in drawing, if any.
+  static std::optional<Kind> kindOf(Behaviour* b) {
+    if (dynamic_cast<Drawable*>(b)) return Kind::Drawable;
+    if (b->isA(Camera::staticClass())) return Kind::Camera;
+    if (b->isA(SpriteMask::staticClass())) return Kind::Mask;
+    if (b->isA(Canvas::staticClass())) return Kind::Canvas;
+    return std::nullopt;
+  }
+
   void add(Behaviour* b) {
+    const std::optional<Kind> kind = kindOf(b);
+    if (!kind) return;
     Member m;
-    if (auto* d = dynamic_cast<Drawable*>(b)) {
-      m.kind = Kind::Drawable;
-      m.drawable = d;
+    m.kind = *kind;
+    if (m.kind == Kind::Drawable) {
+      m.drawable = dynamic_cast<Drawable*>(b);
       if (b->isA(SpriteRenderer::staticClass())) m.spriteRenderer = static_cast<SpriteRenderer*>(b);
-    } else if (b->isA(Camera::staticClass())) {
-      m.kind = Kind::Camera;
-    } else if (b->isA(SpriteMask::staticClass())) {
-      m.kind = Kind::Mask;
-    } else if (b->isA(Canvas::staticClass())) {
-      m.kind = Kind::Canvas;
-    } else {
-      return;
     }
     m.ref = Ref<Behaviour>(b);
     m.seq = nextSeq++;
@@ -653,9 +655,7 @@ struct Renderer::Impl {
         if (d.tex) SDL_DestroyTexture(d.tex);
       dyn.erase(it);
     }
-    if (dynamic_cast<Drawable*>(b) || b->isA(Camera::staticClass()) || b->isA(SpriteMask::staticClass()) ||
-        b->isA(Canvas::staticClass()))
-      ++staleMembers;
+    if (kindOf(b)) ++staleMembers;
   }
 
   void compact() {

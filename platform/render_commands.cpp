@@ -12,8 +12,6 @@ namespace {
 
 using json = nlohmann::json;
 
-json spriteJson(const Sprite& s) { return s.empty() ? json(nullptr) : json(s.name); }
-
 struct RenderCommands {
   RenderCommands() {
     registerCommand("screenshot", {1, 1, [](Runner& r, const ScriptLine& l) -> std::string {
@@ -22,8 +20,8 @@ struct RenderCommands {
                                      return err.empty() ? "" : "screenshot: " + err;
                                    }});
     registerProperty("sprite", [](GameObject& o) -> std::optional<json> {
-      if (auto* s = o.get<SpriteRenderer>()) return spriteJson(s->sprite);
-      if (auto* i = o.get<UiImage>()) return spriteJson(i->sprite);
+      if (auto* s = o.get<SpriteRenderer>()) return Codec<Sprite>::toJson(s->sprite);
+      if (auto* i = o.get<UiImage>()) return Codec<Sprite>::toJson(i->sprite);
       return std::nullopt;
     });
     registerProperty("sorting", [](GameObject& o) -> std::optional<json> {

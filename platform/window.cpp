@@ -177,7 +177,6 @@ class Window {
     int w = 1280, h = 720;
     SDL_GetRendererOutputSize(renderer_, &w, &h);
     engine.setScreenSize(w, h);
-    engine_ = &engine;
     setupServices(engine, options_);
     log("window: " + std::to_string(w) + "x" + std::to_string(h) + ", renderer " + described);
     loadFirstScene(engine);
@@ -227,7 +226,6 @@ class Window {
       }
     }
     shutdownServices();
-    engine_ = nullptr;
     return 0;
   }
 
@@ -367,7 +365,6 @@ class Window {
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Sensor* accel_ = nullptr;
-  Engine* engine_ = nullptr;
   bool vsync_ = false;
   bool quit_ = false;
   std::optional<Clock::time_point> escapeHeldSince_;
