@@ -33,7 +33,10 @@ Camera* Camera::main() {
 
 Rect Camera::pixelRect() const {
   Engine* e = Engine::current();
-  float sw = e ? float(e->screenWidth()) : 1920.f, sh = e ? float(e->screenHeight()) : 1080.f;
+  return e ? pixelRect(float(e->screenWidth()), float(e->screenHeight())) : pixelRect(1920, 1080);
+}
+
+Rect Camera::pixelRect(float sw, float sh) const {
   // viewport origin is bottom-left; pixel rect origin top-left
   return {viewport.x * sw, (1 - viewport.y - viewport.h) * sh, viewport.w * sw, viewport.h * sh};
 }

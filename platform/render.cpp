@@ -1320,8 +1320,7 @@ struct Renderer::Impl {
 
     std::vector<Item> items;
     for (Camera* cam : cams) {
-      const Rect& vp = cam->viewport;
-      const Rect view{vp.x * float(sw), (1 - vp.y - vp.h) * float(sh), vp.w * float(sw), vp.h * float(sh)};
+      const Rect view = cam->pixelRect(float(sw), float(sh));
       const int x0 = std::max(0, int(std::lround(view.x))), y0 = std::max(0, int(std::lround(view.y)));
       const int x1 = std::min(sw, int(std::lround(view.x + view.w))),
                 y1 = std::min(sh, int(std::lround(view.y + view.h)));
