@@ -255,37 +255,29 @@ void PageView::release(bool mayFling) {
       target = std::min(grabPage_ - 1, k);
     }
   }
-  snapTo(std::clamp(target, 0, n - 1));
+  snapTo(std::clamp(target, 0, n - 1), snapDuration);
 }
 
-void PageView::snapTo(int page) {
+void PageView::snapTo(int page, float duration) {
   std::vector<float> centres;
   pageCentres(centres);
   Vec3 lp = content->localPosition();
   float x = lp.x + viewCentre() - centres[page];
   snap_.kill();
-  if (std::fabs(x - lp.x) < 1e-4f || snapDuration <= 0) {
+  if (std::fabs(x - lp.x) < 1e-4f || duration <= 0) {
     content->setLocalPosition({x, lp.y, lp.z});
     heading_ = -1;
     return;
   }
   heading_ = page;
-  snap_ = tweens().moveLocalX(content.get(), x, snapDuration).setEase(Ease::easeOutCubic);
+  snap_ = tweens().moveLocalX(content.get(), x, duration).setEase(Ease::easeOutCubic);
 }
 
 void PageView::goToPage(int page, bool animate) {
   int n = pageCount();
   if (n == 0 || isDragging()) return;
-  page = std::clamp(page, 0, n - 1);
-  if (animate) {
-    snapTo(page);
-    return;
-  }
-  float saved = snapDuration;
-  snapDuration = 0;
-  snapTo(page);
-  snapDuration = saved;
-  checkSettled();
+  snapTo(std::clamp(page, 0, n - 1), animate ? snapDuration : 0);
+  if (!animate) checkSettled();
 }
 
 void PageView::checkSettled() {

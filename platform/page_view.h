@@ -98,7 +98,7 @@ class PageView : public Behaviour {
   void beginDrag(int finger, Vec3 world);
   void dragTo(Vec3 world);
   void release(bool fling);
-  void snapTo(int page);
+  void snapTo(int page, float duration);  // eases over `duration`, or jumps when it is 0
   void checkSettled();
   int readStartPage() const;
 
