@@ -95,12 +95,9 @@ std::optional<double> probeDuration(const std::string& path, std::string& why) {
     why = avError(r);
   } else if (int s = av_find_best_stream(fmt, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0); s < 0) {
     why = "no audio stream";
-  } else if (fmt->duration != AV_NOPTS_VALUE && fmt->duration > 0) {
-    result = double(fmt->duration) / AV_TIME_BASE;
-  } else if (AVStream* st = fmt->streams[s]; st->duration != AV_NOPTS_VALUE && st->duration > 0) {
-    result = double(st->duration) * av_q2d(st->time_base);
   } else {
-    why = "unknown duration";
+    result = avDuration(fmt, fmt->streams[s]);
+    if (!result) why = "unknown duration";
   }
   avformat_close_input(&fmt);
   return result;

@@ -106,10 +106,7 @@ struct VideoClip::Impl {
     if (width <= 0 || height <= 0) return fail("no picture size");
     timeBase = st->time_base;
     startPts = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
-    if (fmt->duration != AV_NOPTS_VALUE && fmt->duration > 0)
-      length = double(fmt->duration) / AV_TIME_BASE;
-    else if (st->duration != AV_NOPTS_VALUE && st->duration > 0)
-      length = double(st->duration) * av_q2d(timeBase);
+    length = avDuration(fmt, st).value_or(0);
     AVRational rate =
         st->avg_frame_rate.num > 0 && st->avg_frame_rate.den > 0 ? st->avg_frame_rate : st->r_frame_rate;
     fps = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 0;
