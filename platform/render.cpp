@@ -541,10 +541,8 @@ struct Renderer::Impl {
     Kind kind;
     Drawable* drawable = nullptr;
     SpriteRenderer* spriteRenderer = nullptr;
-    uint64_t seq = 0;
   };
   std::vector<Member> members;
-  uint64_t nextSeq = 1;
   size_t staleMembers = 0;
   bool drawing = false;  // components made while drawing join the list without moving it
 
@@ -572,7 +570,6 @@ struct Renderer::Impl {
     bool flipX, flipY;
     SDL_Color color;
     int layer, order;
-    uint32_t seq;
   };
 
   struct WorldQuad {
@@ -643,7 +640,6 @@ struct Renderer::Impl {
       if (b->isA(SpriteRenderer::staticClass())) m.spriteRenderer = static_cast<SpriteRenderer*>(b);
     }
     m.ref = Ref<Behaviour>(b);
-    m.seq = nextSeq++;
     if (!drawing) compact();  // headless runs may load many scenes without drawing once
     members.push_back(m);
   }
@@ -1026,9 +1022,7 @@ struct Renderer::Impl {
     const float ppu = cam.orthographicSize > 0 ? view.h / (2 * cam.orthographicSize) : 1;
     const Vec3 c = cam.obj().position();
     const float ox = view.x + view.w / 2, oy = view.y + view.h / 2;
-    uint32_t seq = 0;
     for (const WorldQuad& wq : quads) {
-      ++seq;
       const SpriteQuad& q = wq.q;
       if (q.mask == MaskInteraction::VisibleInsideMask && masks.empty()) continue;
       SDL_Texture* tex = nullptr;
@@ -1089,7 +1083,7 @@ struct Renderer::Impl {
         }
       }
       items.push_back({tex, texW, texH, src, cx, cy, w, h, -q.rotationDeg, flipX, flipY, toColor(q.color),
-                       q.sortingLayer, q.sortingOrder, seq});
+                       q.sortingLayer, q.sortingOrder});
     }
   }
 
@@ -1160,8 +1154,8 @@ struct Renderer::Impl {
     const float det = m.a * m.d - m.b * m.c;
     const float angle = std::atan2(m.b, m.a) / kDegToRad;
     const bool mirrored = det > 0;
-    return {tex,   texW,  texH,     src,          centre.x, centre.y, r.w * sx, r.h * sy,
-            angle, false, mirrored, toColor(col), 0,        0,        0};
+    return {tex,      texW,  texH,  src,      centre.x,     centre.y, r.w * sx,
+            r.h * sy, angle, false, mirrored, toColor(col), 0,        0};
   }
 
   void drawCanvas(Canvas& canvas, std::vector<Item>& items) {
