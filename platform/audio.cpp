@@ -132,7 +132,6 @@ struct AudioSystem::Impl {
   struct Music {
     std::string path;
     bool tried = false;
-    bool loaded = false;
     Mix_Music* stream = nullptr;
     double length = 0;
     double start = 0;
@@ -468,13 +467,11 @@ struct AudioSystem::Impl {
         double d = Mix_MusicDuration(music.stream);
         if (d <= 0) d = probeDuration(path, why).value_or(0);
         music.length = d;
-        music.loaded = true;
         return;
       }
       why = Mix_GetError();
     } else if (auto len = simulatedLength(path, path, why)) {
       music.length = *len;
-      music.loaded = true;
       return;
     }
     log("audio: cannot load music " + path + ": " + why + "; it plays as silence");
