@@ -44,7 +44,7 @@ struct ScriptLine {
   int number = 0;
   std::string text;
   std::string command;
-  std::vector<std::string> args;  // quoted values unquoted
+  std::vector<std::string> args;  // as written, quotes kept (unquote() takes them off)
   std::string rest;               // everything after the command (open, openfile)
 };
 

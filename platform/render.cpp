@@ -489,8 +489,6 @@ inline float sampleAlpha(const uint32_t* px, int pitch, int pageW, int pageH, co
   return top * (1 - ty) + bottom * ty;
 }
 
-inline uint8_t toByte(float v) { return uint8_t(std::lround(std::clamp(v, 0.f, 1.f) * 255.f)); }
-
 inline uint64_t mixHash(uint64_t h, uint64_t v) {
   h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
   return h;
@@ -867,7 +865,9 @@ struct Renderer::Impl {
 
   // --- drawing -------------------------------------------------------------------------
 
-  static SDL_Color toColor(Color c) { return {toByte(c.r), toByte(c.g), toByte(c.b), toByte(c.a)}; }
+  static SDL_Color toColor(Color c) {
+    return {colorByte(c.r), colorByte(c.g), colorByte(c.b), colorByte(c.a)};
+  }
 
   static int levelFor(const AtlasSprite& s, float pixelsWide, float pixelsHigh, const Page& page) {
     const float texelsPerPixel =

@@ -138,8 +138,6 @@ void decodeUtf8(const std::string& s, std::vector<uint32_t>& cps, std::vector<ui
   }
 }
 
-uint8_t colorByte(float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
-
 struct GlyphBitmap {
   int x, y, w, h;  // top-left in the layout box
   std::vector<uint8_t> coverage;
@@ -593,8 +591,8 @@ struct TextEngine::Impl {
         }
       }
     }
-    const uint32_t rgb = (uint32_t{colorByte(style.color.r)} << 16) | (uint32_t{colorByte(style.color.g)} << 8) |
-                         colorByte(style.color.b);
+    const uint32_t rgb = (uint32_t{colorByte(style.color.r)} << 16) |
+                         (uint32_t{colorByte(style.color.g)} << 8) | colorByte(style.color.b);
     const int alpha = colorByte(style.color.a);
     image.pixels.resize(coverage.size());
     for (size_t i = 0; i < coverage.size(); ++i)
