@@ -405,7 +405,7 @@ std::shared_ptr<const AnimController> AnimationSystem::parseController(const std
           tr.to = stateIndex(to);
           if (tr.to < 0) r.fail(tp + "/to", "no state \"" + to + "\"");
           if (t.contains("hasExitTime"))
-            tr.hasExitTime = r.boolean(t["hasExitTime"], tp + "/hasExitTime", "x");
+            tr.hasExitTime = r.boolean(t["hasExitTime"], tp + "/hasExitTime", "\"hasExitTime\"");
           if (t.contains("exitTime")) {
             tr.hasExitTime = true;
             tr.exitTime = r.number(t["exitTime"], tp + "/exitTime", "\"exitTime\"");
