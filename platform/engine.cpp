@@ -1,10 +1,11 @@
 #include "platform/engine.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <typeinfo>
-#include <unistd.h>
 
 #include "platform/log.h"
 #include "platform/registry.h"
@@ -134,7 +135,8 @@ void Engine::setScreenSize(int w, int h) {
 
 void Engine::reportCrash(Behaviour* b, const char* what, const char* msg) {
   hadCrash_ = true;
-  std::string where = b && b->gameObject() ? b->className() + " on " + b->gameObject()->path() : "a behaviour";
+  std::string where =
+      b && b->gameObject() ? b->className() + " on " + b->gameObject()->path() : "a behaviour";
   log(std::string("crash: ") + where + " failed in " + what + ": " + msg);
 }
 
@@ -219,21 +221,28 @@ void Engine::endOfFrame() {
 void Engine::registerBehaviour(Behaviour* b) {
   if (b->id_) return;
   b->id_ = behaviourTable().add(b);
-  live_.push_back(b);
   toStart_.push_back(b);
   // Registered classes get their own loop; a behaviour of a class with no update() is left out.
   const ClassInfo* cls = b->classInfo();
   UpdateRunFn fn = &Behaviour::virtualUpdateRun;
   if (cls && cls->type && *cls->type == typeid(*b)) fn = cls->updateRun;
-  if (fn) {
-    if (!runs_.empty() && runs_.back().fn == fn)
-      ++runs_.back().end;
-    else
-      runs_.push_back({updaters_.size(), updaters_.size() + 1, fn});
-    updaters_.push_back(b);
-    updaterFns_.push_back(fn);
-  }
+  if (fn) appendUpdater(b, fn);
   for (auto& fn : added_) fn(b);
+}
+
+void Engine::appendUpdater(Behaviour* b, UpdateRunFn fn) {
+  if (!runs_.empty() && runs_.back().fn == fn)
+    ++runs_.back().end;
+  else
+    runs_.push_back({updaters_.size(), updaters_.size() + 1, fn});
+  updaters_.push_back(b);
+}
+
+void Engine::unregisterBehaviour(Behaviour* b) {
+  scheduler_.endBehaviour(b->id_);
+  for (auto& fn : removed_) fn(b);
+  behaviourTable().remove(b->id_);
+  b->id_ = {};
 }
 
 void Engine::registerTree(GameObject* root, Scene* scene) {
@@ -307,13 +316,8 @@ void Engine::teardown(GameObject* o, bool detach) {
     }
     for (size_t i = 0; i < x->cold_->children.size(); ++i) finish(x->cold_->children[i].get());
     scheduler_.endObject(x->id_);
-    for (auto& b : x->cold_->behaviours) {
-      if (!b->id_) continue;
-      scheduler_.endBehaviour(b->id_);
-      for (auto& fn : removed_) fn(b.get());
-      behaviourTable().remove(b->id_);
-      b->id_ = {};
-    }
+    for (auto& b : x->cold_->behaviours)
+      if (b->id_) unregisterBehaviour(b.get());
     objectTable().remove(x->id_);
     x->id_ = {};
   };
@@ -338,10 +342,7 @@ void Engine::applyDestroys() {
       if (!b->id_) continue;
       b->runDisable();
       if (b->awoken_) guarded(b, "onDestroy", [b] { b->onDestroy(); });
-      scheduler_.endBehaviour(b->id_);
-      for (auto& fn : removed_) fn(b);
-      behaviourTable().remove(b->id_);
-      b->id_ = {};
+      unregisterBehaviour(b);
       someoneDied_ = true;
       GameObject* o = b->object_;
       auto& list = o->cold_->behaviours;
@@ -365,24 +366,16 @@ void Engine::freeGraveyard() {
 
 // Before the gone behaviours are freed: forgets them everywhere.
 void Engine::dropGoneBehaviours() {
-  std::erase_if(live_, [](Behaviour* b) { return !b->id_; });
   std::erase_if(toStart_, [](Behaviour* b) { return !b->id_; });
-  size_t kept = 0;
-  for (size_t i = 0; i < updaters_.size(); ++i) {
-    if (!updaters_[i]->id_) continue;
-    updaters_[kept] = updaters_[i];
-    updaterFns_[kept] = updaterFns_[i];
-    ++kept;
-  }
-  updaters_.resize(kept);
-  updaterFns_.resize(kept);
-  runs_.clear();
-  for (size_t i = 0; i < kept; ++i) {
-    if (!runs_.empty() && runs_.back().fn == updaterFns_[i])
-      ++runs_.back().end;
-    else
-      runs_.push_back({i, i + 1, updaterFns_[i]});
-  }
+  // Rebuilt from the old runs, which know each behaviour's loop function.
+  std::vector<Behaviour*> updaters;
+  std::vector<UpdateRun> runs;
+  updaters.swap(updaters_);
+  runs.swap(runs_);
+  updaters_.reserve(updaters.size());
+  for (const UpdateRun& run : runs)
+    for (size_t i = run.begin; i < run.end; ++i)
+      if (updaters[i]->id_) appendUpdater(updaters[i], run.fn);
 }
 
 void Engine::dontDestroyOnLoad(GameObject* o) {
@@ -400,13 +393,6 @@ std::vector<GameObject*> Engine::roots() const {
   for (auto& o : active_->roots_) r.push_back(o.get());
   for (auto& o : persistent_->roots_) r.push_back(o.get());
   return r;
-}
-
-size_t Engine::behaviourCount() const {
-  size_t n = 0;
-  for (Behaviour* b : live_)
-    if (b->id_) ++n;
-  return n;
 }
 
 GameObject* Engine::findPath(const std::string& path) const {
@@ -503,11 +489,7 @@ std::string Engine::activateUnit(BuiltUnit& unit, const std::string& sceneName) 
   } catch (const SceneError& e) {
     // Nothing of the new scene ran: drop it quietly and keep the current one.
     std::function<void(GameObject*)> unreg = [&](GameObject* x) {
-      for (auto& b : x->cold_->behaviours) {
-        for (auto& fn : removed_) fn(b.get());
-        behaviourTable().remove(b->id_);
-        b->id_ = {};
-      }
+      for (auto& b : x->cold_->behaviours) unregisterBehaviour(b.get());
       for (auto& c : x->cold_->children) unreg(c.get());
       objectTable().remove(x->id_);
       x->id_ = {};

@@ -32,7 +32,7 @@ struct EngineConfig {
   int screenWidth = 1920;
   int screenHeight = 1080;
   uint64_t seed = 1;
-  std::string contentDir;       // "" = found next to the binary
+  std::string contentDir;          // "" = found next to the binary
   bool deterministicLoads = true;  // background loads progress by frames (headless)
 };
 
@@ -80,7 +80,6 @@ class Engine {
   // Object by path from a root of the loaded scenes, active or not ("/A/B").
   GameObject* findPath(const std::string& path) const;
   std::vector<GameObject*> roots() const;  // current scene's, then the survivors'
-  size_t behaviourCount() const;
   size_t objectCount() const { return objectTable().liveCount(); }
   Scheduler& scheduler() { return scheduler_; }
 
@@ -146,6 +145,9 @@ class Engine {
   void registerTree(GameObject* root, Scene* scene);
   void runHooksTree(GameObject* root);
   void registerBehaviour(Behaviour* b);
+  void appendUpdater(Behaviour* b, UpdateRunFn fn);
+  // Ends its sequences and timed calls, tells the services, and makes its handles read as gone.
+  void unregisterBehaviour(Behaviour* b);
   void dropGoneBehaviours();
   void teardown(GameObject* o, bool detach = true);
   void endOfFrame();
@@ -166,17 +168,15 @@ class Engine {
   SceneCatalogue catalogue_;
   std::unique_ptr<Scene> active_;
   std::unique_ptr<Scene> persistent_;
-  std::vector<Behaviour*> live_;     // creation order
   std::vector<Behaviour*> toStart_;  // registered, start() not run yet
   std::vector<Id> quiet_;            // switched on in this frame's behaviour phases
-  // The update step: the behaviours that have an update() (creation order), the loop function
-  // of each, and the runs of consecutive ones that share one.
+  // The update step: the behaviours that have an update() (creation order), and the runs of
+  // consecutive ones that share a loop function; the runs cover updaters_ from start to end.
   struct UpdateRun {
     size_t begin, end;
     UpdateRunFn fn;
   };
   std::vector<Behaviour*> updaters_;
-  std::vector<UpdateRunFn> updaterFns_;
   std::vector<UpdateRun> runs_;
   bool someoneDied_ = false;
   std::vector<GameObject*> pendingDestroy_;
