@@ -52,6 +52,11 @@ void Behaviour::runEnable() {
   if (e) e->guarded(this, "onEnable", [this] { onEnable(); });
 }
 
+void Behaviour::runAwakeAndEnable() {
+  if (!awoken_) runAwake();
+  if (enabled_ && !gate_.enabledHookRan && object_->activeInHierarchy()) runEnable();
+}
+
 void Behaviour::runDisable() {
   if (!gate_.enabledHookRan) return;
   gate_.enabledHookRan = false;

@@ -135,6 +135,9 @@ class Behaviour {
   void runAwake();
   void runEnable();
   void runDisable();
+  // For a behaviour whose object is active in the hierarchy: awake() once, then onEnable() if
+  // the behaviour is enabled and awake() left it and its object on.
+  void runAwakeAndEnable();
 
   // The engine's update step walks runs of consecutive behaviours that share a loop function:
   // for a run of one registered class the update() calls are direct (and inlined), without a

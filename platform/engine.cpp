@@ -254,12 +254,8 @@ void Engine::registerTree(GameObject* root, Scene* scene) {
 
 void Engine::runHooksTree(GameObject* o) {
   if (o->destroyed_) return;
-  for (size_t i = 0; i < o->cold_->behaviours.size(); ++i) {
-    Behaviour* b = o->cold_->behaviours[i].get();
-    if (!o->activeInHierarchy_ || o->destroyed_) break;
-    if (!b->awoken_) b->runAwake();
-    if (b->enabled_ && !b->gate_.enabledHookRan && o->activeInHierarchy_) b->runEnable();
-  }
+  for (size_t i = 0; i < o->cold_->behaviours.size() && o->activeInHierarchy_ && !o->destroyed_; ++i)
+    o->cold_->behaviours[i]->runAwakeAndEnable();
   for (size_t i = 0; i < o->cold_->children.size(); ++i) runHooksTree(o->cold_->children[i].get());
 }
 
@@ -273,7 +269,7 @@ GameObject* Engine::createObject(const std::string& name, GameObject* parent) {
     active_->roots_.push_back(std::move(obj));
   }
   registerTree(raw, raw->cold_->scene);
-  raw->refreshHierarchy(parent ? parent->activeInHierarchy_ : true, false);
+  raw->refreshHierarchy(false);
   runHooksTree(raw);
   return raw;
 }
@@ -502,7 +498,7 @@ std::string Engine::activateUnit(BuiltUnit& unit, const std::string& sceneName) 
   unloadActive();
   freeGraveyard();
   active_ = std::move(scene);
-  for (auto& r : active_->roots_) r->refreshHierarchy(true, false);
+  for (auto& r : active_->roots_) r->refreshHierarchy(false);
   emitEvent("scene", {{"name", sceneName}});
   for (auto& fn : sceneLoaded_) fn(*active_);
   // A hook may move a root away (dontDestroyOnLoad) or add one: walk a copy, by handle.
@@ -602,7 +598,7 @@ GameObject* Engine::instantiate(const std::string& templateName, GameObject* par
     return nullptr;
   }
   for (GameObject* m : made) {
-    m->refreshHierarchy(m->parent_ ? m->parent_->activeInHierarchy_ : true, false);
+    m->refreshHierarchy(false);
     runHooksTree(m);
   }
   return made.front();

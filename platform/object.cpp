@@ -49,29 +49,24 @@ void GameObject::setActive(bool on) {
   if (active_ == on) return;
   active_ = on;
   if (!id_) return;  // not registered yet: only the flag
-  refreshHierarchy(parent_ ? parent_->activeInHierarchy_ : true, true);
+  refreshHierarchy(true);
 }
 
-void GameObject::refreshHierarchy(bool parentActive, bool runHooks) {
-  bool now = parentActive && active_;
+void GameObject::refreshHierarchy(bool runHooks) {
+  bool now = active_ && (!parent_ || parent_->activeInHierarchy_);
   if (now != activeInHierarchy_) {
     activeInHierarchy_ = now;
     if (runHooks && !destroyed_) {
       if (now) {
-        for (size_t i = 0; i < cold_->behaviours.size(); ++i) {
-          Behaviour* b = cold_->behaviours[i].get();
-          if (!activeInHierarchy_) break;
-          if (!b->awoken_) b->runAwake();
-          if (b->enabled_ && !b->gate_.enabledHookRan && activeInHierarchy_) b->runEnable();
-        }
+        for (size_t i = 0; i < cold_->behaviours.size() && activeInHierarchy_; ++i)
+          cold_->behaviours[i]->runAwakeAndEnable();
       } else {
         for (size_t i = 0; i < cold_->behaviours.size(); ++i) cold_->behaviours[i]->runDisable();
         if (Engine* e = Engine::current()) e->scheduler().endObject(id_);
       }
     }
   }
-  for (size_t i = 0; i < cold_->children.size(); ++i)
-    cold_->children[i]->refreshHierarchy(activeInHierarchy_, runHooks);
+  for (size_t i = 0; i < cold_->children.size(); ++i) cold_->children[i]->refreshHierarchy(runHooks);
 }
 
 void GameObject::destroy() {
@@ -193,7 +188,7 @@ void GameObject::setParent(GameObject* newParent, bool keepWorld) {
     localScale_ = {safeDiv(ws.x, ps.x), safeDiv(ws.y, ps.y), safeDiv(ws.z, ps.z)};
   }
   touch();
-  if (id_) refreshHierarchy(parent_ ? parent_->activeInHierarchy_ : true, true);
+  if (id_) refreshHierarchy(true);
 }
 
 void GameObject::attachChild(std::unique_ptr<GameObject> c) {
@@ -213,10 +208,7 @@ Behaviour* GameObject::addBehaviour(std::unique_ptr<Behaviour> b) {
   if (id_) {
     if (Engine* e = Engine::current()) {
       e->registerBehaviour(raw);
-      if (activeInHierarchy_ && !destroyed_) {
-        raw->runAwake();
-        if (raw->enabled_ && activeInHierarchy_ && !raw->gate_.enabledHookRan) raw->runEnable();
-      }
+      if (activeInHierarchy_ && !destroyed_) raw->runAwakeAndEnable();
     }
   }
   return raw;

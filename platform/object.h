@@ -91,11 +91,20 @@ class GameObject {
   // Transform. Local values are relative to the parent; world values compose the parents'
   // position, rotation about z and scale.
   Vec3 localPosition() const { return localPos_; }
-  void setLocalPosition(Vec3 p) { localPos_ = p; touch(); }
+  void setLocalPosition(Vec3 p) {
+    localPos_ = p;
+    touch();
+  }
   Vec3 localScale() const { return localScale_; }
-  void setLocalScale(Vec3 s) { localScale_ = s; touch(); }
+  void setLocalScale(Vec3 s) {
+    localScale_ = s;
+    touch();
+  }
   float localRotation() const { return localRot_; }  // degrees about z
-  void setLocalRotation(float deg) { localRot_ = deg; touch(); }
+  void setLocalRotation(float deg) {
+    localRot_ = deg;
+    touch();
+  }
   Vec3 position() const;
   void setPosition(Vec3 world);
   float rotation() const;  // world, degrees about z
@@ -152,7 +161,9 @@ class GameObject {
   friend class World;
   void touch() { ++version_; }
   void setSceneRecursive(Scene* scene);
-  void refreshHierarchy(bool parentActive, bool runHooks);
+  // Recomputes activeInHierarchy of this object and those below it from the parent's; with
+  // runHooks, also runs the enable/disable hooks of the behaviours whose state changes.
+  void refreshHierarchy(bool runHooks);
   std::unique_ptr<GameObject> detach();
 
   // What the frame does not read every time.
