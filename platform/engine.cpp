@@ -112,12 +112,8 @@ Engine::~Engine() {
   for (auto& l : asyncLoads_)
     if (l->worker_.joinable()) l->worker_.join();
   scheduler_.endAll();
-  unloadActive();
-  std::vector<GameObject*> roots;
-  for (auto& r : persistent_->roots_) roots.push_back(r.get());
-  for (GameObject* r : roots) teardown(r, false);
-  for (auto& r : persistent_->roots_) graveyard_.push_back(std::move(r));
-  persistent_->roots_.clear();
+  unload(*active_);
+  unload(*persistent_);
   freeGraveyard();
   // Services go in reverse order of creation.
   for (auto it = serviceOrder_.rbegin(); it != serviceOrder_.rend(); ++it) services_.erase(*it);
@@ -208,10 +204,7 @@ void Engine::endOfFrame() {
     inFrame_ = false;
     std::string err = pendingLoadIsFile_ ? loadSceneFileNow(name) : loadSceneNow(name);
     inFrame_ = true;
-    if (!err.empty()) {
-      hadSceneError_ = true;
-      log("scene \"" + name + "\" not loaded: " + err);
-    }
+    reportLoadError(name, err);
   }
   freeGraveyard();
 }
@@ -259,16 +252,20 @@ void Engine::runHooksTree(GameObject* o) {
   for (size_t i = 0; i < o->cold_->children.size(); ++i) runHooksTree(o->cold_->children[i].get());
 }
 
-GameObject* Engine::createObject(const std::string& name, GameObject* parent) {
-  auto obj = std::make_unique<GameObject>(name);
-  GameObject* raw = obj.get();
+GameObject* Engine::adopt(std::unique_ptr<GameObject> root, GameObject* parent) {
+  GameObject* raw = root.get();
   if (parent) {
-    parent->attachChild(std::move(obj));
+    parent->attachChild(std::move(root));
   } else {
     raw->cold_->scene = active_.get();
-    active_->roots_.push_back(std::move(obj));
+    active_->roots_.push_back(std::move(root));
   }
   registerTree(raw, raw->cold_->scene);
+  return raw;
+}
+
+GameObject* Engine::createObject(const std::string& name, GameObject* parent) {
+  GameObject* raw = adopt(std::make_unique<GameObject>(name), parent);
   raw->refreshHierarchy(false);
   runHooksTree(raw);
   return raw;
@@ -417,17 +414,13 @@ GameObject* Engine::find(const std::string& nameOrPath) const {
 
 // --- scenes ------------------------------------------------------------------------
 
-void Engine::loadScene(const std::string& name) {
-  if (!inFrame_) {
-    std::string err = loadSceneNow(name);
-    if (!err.empty()) {
-      hadSceneError_ = true;
-      log("scene \"" + name + "\" not loaded: " + err);
-    }
-    return;
-  }
-  pendingLoad_ = name;
-  pendingLoadIsFile_ = false;
+// During a frame loadSceneNow only records the request.
+void Engine::loadScene(const std::string& name) { reportLoadError(name, loadSceneNow(name)); }
+
+void Engine::reportLoadError(const std::string& name, const std::string& err) {
+  if (err.empty()) return;
+  hadSceneError_ = true;
+  log("scene \"" + name + "\" not loaded: " + err);
 }
 
 std::string Engine::loadSceneNow(const std::string& name) {
@@ -456,15 +449,14 @@ std::string Engine::loadSceneFileNow(const std::string& path) {
   return activateUnit(unit, unit.name);
 }
 
-void Engine::unloadActive() {
-  if (!active_) return;
+void Engine::unload(Scene& scene) {
   std::vector<GameObject*> roots;
-  for (auto& r : active_->roots_) roots.push_back(r.get());
+  for (auto& r : scene.roots_) roots.push_back(r.get());
   for (GameObject* r : roots)
     if (r->id_) teardown(r, false);
   // Every root (also those torn down earlier this frame) goes to the graveyard at once.
-  for (auto& r : active_->roots_) graveyard_.push_back(std::move(r));
-  active_->roots_.clear();
+  for (auto& r : scene.roots_) graveyard_.push_back(std::move(r));
+  scene.roots_.clear();
 }
 
 std::string Engine::activateUnit(BuiltUnit& unit, const std::string& sceneName) {
@@ -495,7 +487,7 @@ std::string Engine::activateUnit(BuiltUnit& unit, const std::string& sceneName) 
     lastSceneError_ = e.what();
     return lastSceneError_;
   }
-  unloadActive();
+  unload(*active_);
   freeGraveyard();
   active_ = std::move(scene);
   for (auto& r : active_->roots_) r->refreshHierarchy(false);
@@ -579,17 +571,7 @@ GameObject* Engine::instantiate(const std::string& templateName, GameObject* par
   }
   if (unit.roots.empty()) return nullptr;
   std::vector<GameObject*> made;
-  for (auto& r : unit.roots) {
-    GameObject* raw = r.get();
-    if (parent) {
-      parent->attachChild(std::move(r));
-    } else {
-      raw->cold_->scene = active_.get();
-      active_->roots_.push_back(std::move(r));
-    }
-    registerTree(raw, raw->cold_->scene);
-    made.push_back(raw);
-  }
+  for (auto& r : unit.roots) made.push_back(adopt(std::move(r), parent));
   try {
     unit.refs->resolveAll();
   } catch (const SceneError& e) {

@@ -143,6 +143,8 @@ class Engine {
   friend class Behaviour;
   void reportCrash(Behaviour* b, const char* what, const char* msg);
   void registerTree(GameObject* root, Scene* scene);
+  // Puts a new tree under parent (or among the current scene's roots) and registers it.
+  GameObject* adopt(std::unique_ptr<GameObject> root, GameObject* parent);
   void runHooksTree(GameObject* root);
   void registerBehaviour(Behaviour* b);
   void appendUpdater(Behaviour* b, UpdateRunFn fn);
@@ -155,7 +157,9 @@ class Engine {
   void runPhase(Phase p);
   void pollAsyncLoads();
   std::string activateUnit(BuiltUnit& unit, const std::string& sceneName);
-  void unloadActive();
+  // Tears down the scene's objects and moves them to the graveyard.
+  void unload(Scene& scene);
+  void reportLoadError(const std::string& sceneName, const std::string& err);
   void freeGraveyard();
 
   EngineConfig config_;
