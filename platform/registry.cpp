@@ -64,15 +64,23 @@ bool ClassInfo::isA(const ClassInfo* other) const {
 
 std::string jsonTypeName(const json& j) {
   switch (j.type()) {
-    case json::value_t::null: return "null";
-    case json::value_t::boolean: return j.get<bool>() ? "true" : "false";
+    case json::value_t::null:
+      return "null";
+    case json::value_t::boolean:
+      return j.get<bool>() ? "true" : "false";
     case json::value_t::number_integer:
-    case json::value_t::number_unsigned: return "the integer " + j.dump();
-    case json::value_t::number_float: return "the number " + j.dump();
-    case json::value_t::string: return "the string " + j.dump();
-    case json::value_t::array: return "a list";
-    case json::value_t::object: return "an object";
-    default: return "a value";
+    case json::value_t::number_unsigned:
+      return "the integer " + j.dump();
+    case json::value_t::number_float:
+      return "the number " + j.dump();
+    case json::value_t::string:
+      return "the string " + j.dump();
+    case json::value_t::array:
+      return "a list";
+    case json::value_t::object:
+      return "an object";
+    default:
+      return "a value";
   }
 }
 
@@ -168,19 +176,26 @@ json Codec<ObjRef>::toJson(const ObjRef& v) {
   return v->path();
 }
 
-void Codec<ObjRef>::fromJson(const json& j, ObjRef& v, LoadContext& c) {
-  if (j.is_null()) {
-    v = nullptr;
-    return;
-  }
+bool deferObjectPath(
+    const json& j, LoadContext& c,
+    std::function<void(GameObject* o, const std::string& where, const std::string& path)> found) {
+  if (j.is_null()) return false;
   if (!j.is_string()) c.fail("expected an object path, got " + jsonTypeName(j));
   std::string path = j.get<std::string>();
+  c.defer(
+      [found = std::move(found), path](const RefResolver& r, const std::string& where, GameObject* owner) {
+        GameObject* o = r.resolve(path, owner);
+        if (!o) throw SceneError(where + ": no object at \"" + path + "\"");
+        found(o, where, path);
+      });
+  return true;
+}
+
+void Codec<ObjRef>::fromJson(const json& j, ObjRef& v, LoadContext& c) {
   ObjRef* target = &v;
-  c.defer([target, path](const RefResolver& r, const std::string& where, GameObject* owner) {
-    GameObject* o = r.resolve(path, owner);
-    if (!o) throw SceneError(where + ": no object at \"" + path + "\"");
-    *target = o;
-  });
+  if (!deferObjectPath(j, c,
+                       [target](GameObject* o, const std::string&, const std::string&) { *target = o; }))
+    v = nullptr;
 }
 
 }  // namespace bz

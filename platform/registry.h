@@ -56,10 +56,10 @@ class RefResolver {
 // State of the field being decoded; codecs use it to report errors and defer references.
 class LoadContext {
  public:
-  std::string file;          // scene file, for messages
+  std::string file;                               // scene file, for messages
   std::function<int(const std::string&)> lineOf;  // JSON pointer -> line (0: unknown)
-  std::string pointer;       // JSON pointer of the value being decoded
-  std::string objectPath;    // object being built
+  std::string pointer;                            // JSON pointer of the value being decoded
+  std::string objectPath;                         // object being built
   std::string className;
   std::string fieldName;
   GameObject* owner = nullptr;
@@ -167,6 +167,12 @@ struct Codec<ObjRef> {
 const ClassInfo* findClass(const std::string& name);
 std::string objectPathOf(const GameObject* o);
 
+// Reads an object path; once the whole unit exists, `found` gets the object it names (a path
+// that names nothing is an error). Returns false for null, which names no object.
+bool deferObjectPath(
+    const json& j, LoadContext& c,
+    std::function<void(GameObject* o, const std::string& where, const std::string& path)> found);
+
 // A reference to a behaviour: the path of its object; the object must carry a T.
 template <class T>
 struct Codec<Ref<T>> {
@@ -176,21 +182,14 @@ struct Codec<Ref<T>> {
     return objectPathOf(v->gameObject());
   }
   static void fromJson(const json& j, Ref<T>& v, LoadContext& c) {
-    if (j.is_null()) {
-      v = nullptr;
-      return;
-    }
-    if (!j.is_string()) c.fail("expected an object path, got " + jsonTypeName(j));
-    std::string path = j.get<std::string>();
     Ref<T>* target = &v;
-    c.defer([target, path](const RefResolver& r, const std::string& where, GameObject* owner) {
-      GameObject* o = r.resolve(path, owner);
-      if (!o) throw SceneError(where + ": no object at \"" + path + "\"");
-      T* b = o->get<T>();
-      if (!b)
-        throw SceneError(where + ": object \"" + path + "\" has no " + T::staticClass()->name);
-      *target = b;
-    });
+    bool named =
+        deferObjectPath(j, c, [target](GameObject* o, const std::string& where, const std::string& path) {
+          T* b = o->get<T>();
+          if (!b) throw SceneError(where + ": object \"" + path + "\" has no " + T::staticClass()->name);
+          *target = b;
+        });
+    if (!named) v = nullptr;
   }
 };
 
@@ -245,13 +244,13 @@ struct Codec<E, std::enable_if_t<std::is_enum_v<E>>> {
   }
 };
 
-#define BZ_ENUM_NAMES(Type, ...)                                              \
-  template <>                                                                 \
-  struct bz::EnumNames<Type> {                                                \
-    static const std::vector<std::string>& names() {                          \
-      static const std::vector<std::string> n = {__VA_ARGS__};                \
-      return n;                                                               \
-    }                                                                         \
+#define BZ_ENUM_NAMES(Type, ...)                               \
+  template <>                                                  \
+  struct bz::EnumNames<Type> {                                 \
+    static const std::vector<std::string>& names() {           \
+      static const std::vector<std::string> n = {__VA_ARGS__}; \
+      return n;                                                \
+    }                                                          \
   };
 
 // --- classes ----------------------------------------------------------------------
@@ -290,7 +289,7 @@ struct ClassInfo {
   const std::type_info* type = nullptr;
   UpdateRunFn updateRun = nullptr;
 
-  const FieldInfo* field(const std::string& n) const;      // own or inherited
+  const FieldInfo* field(const std::string& n) const;  // own or inherited
   const FieldInfo* staticField(const std::string& n) const;
   const OpInfo* op(const std::string& n) const;
   bool isA(const ClassInfo* other) const;
@@ -330,7 +329,8 @@ class ClassBuilder {
     info_.ops[name] = {ArgKind::None, [fn](Behaviour* b, const MessageArg&) { (static_cast<C*>(b)->*fn)(); }};
   }
   void op(const char* name, void (C::*fn)(int)) {
-    info_.ops[name] = {ArgKind::Int, [fn](Behaviour* b, const MessageArg& a) { (static_cast<C*>(b)->*fn)(a.i); }};
+    info_.ops[name] = {ArgKind::Int,
+                       [fn](Behaviour* b, const MessageArg& a) { (static_cast<C*>(b)->*fn)(a.i); }};
   }
   void op(const char* name, void (C::*fn)(float)) {
     info_.ops[name] = {ArgKind::Float,
@@ -367,24 +367,24 @@ const ClassInfo* registerClass(const char* name, void (*describe)(ClassBuilder<C
 }
 
 // Inside a behaviour class declaration.
-#define BZ_BEHAVIOUR(Name, Base)                                                      \
- public:                                                                              \
-  using Super = Base;                                                                 \
-  static const ::bz::ClassInfo* staticClass();                                        \
-  const ::bz::ClassInfo* classInfo() const override { return staticClass(); }         \
-  friend void bz_describe_##Name(::bz::ClassBuilder<Name>& c);                        \
-  friend class ::bz::Behaviour; /* calls update() directly */                         \
-                                                                                      \
+#define BZ_BEHAVIOUR(Name, Base)                                              \
+ public:                                                                      \
+  using Super = Base;                                                         \
+  static const ::bz::ClassInfo* staticClass();                                \
+  const ::bz::ClassInfo* classInfo() const override { return staticClass(); } \
+  friend void bz_describe_##Name(::bz::ClassBuilder<Name>& c);                \
+  friend class ::bz::Behaviour; /* calls update() directly */                 \
+                                                                              \
  private:
 
 // In the class's source file, followed by the body of the describe function (`c` is the builder).
-#define BZ_REGISTER(Name)                                                                      \
-  void bz_describe_##Name(::bz::ClassBuilder<Name>& c);                                        \
-  const ::bz::ClassInfo* Name::staticClass() {                                                 \
+#define BZ_REGISTER(Name)                                                                       \
+  void bz_describe_##Name(::bz::ClassBuilder<Name>& c);                                         \
+  const ::bz::ClassInfo* Name::staticClass() {                                                  \
     static const ::bz::ClassInfo* info = ::bz::registerClass<Name>(#Name, &bz_describe_##Name); \
-    return info;                                                                               \
-  }                                                                                            \
-  [[maybe_unused]] static const ::bz::ClassInfo* bz_registered_##Name = Name::staticClass();   \
+    return info;                                                                                \
+  }                                                                                             \
+  [[maybe_unused]] static const ::bz::ClassInfo* bz_registered_##Name = Name::staticClass();    \
   void bz_describe_##Name([[maybe_unused]] ::bz::ClassBuilder<Name>& c)
 
 }  // namespace bz
