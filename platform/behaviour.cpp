@@ -63,19 +63,6 @@ void Behaviour::runDisable() {
   if (Engine* e = Engine::current()) e->guarded(this, "onDisable", [this] { onDisable(); });
 }
 
-void Behaviour::virtualUpdateRun(Engine& engine, const std::vector<Behaviour*>& list, size_t begin,
-                                 size_t end) {
-  for (size_t i = begin; i < end; ++i) {
-    Behaviour* b = list[i];
-    if (!b->updates()) continue;
-    try {
-      b->update();
-    } catch (const std::exception& e) {
-      reportUpdateCrash(engine, b, e);
-    }
-  }
-}
-
 void Behaviour::reportUpdateCrash(Engine& engine, Behaviour* b, const std::exception& e) {
   engine.reportCrash(b, "update", e.what());
 }

@@ -142,11 +142,10 @@ class Behaviour {
   // The engine's update step walks runs of consecutive behaviours that share a loop function:
   // for a run of one registered class the update() calls are direct (and inlined), without a
   // virtual call each. Each behaviour is tested anew before its call, since an earlier update()
-  // may switch it off or destroy it.
+  // may switch it off or destroy it. C = Behaviour runs any class (a subclass that does not
+  // register itself, a hand-made class entry) through virtual calls.
   template <class C>
   static void updateRun(Engine& engine, const std::vector<Behaviour*>& list, size_t begin, size_t end);
-  // Any class (a subclass that does not register itself, a hand-made class entry): virtual calls.
-  static void virtualUpdateRun(Engine& engine, const std::vector<Behaviour*>& list, size_t begin, size_t end);
   static void reportUpdateCrash(Engine& engine, Behaviour* b, const std::exception& e);
 
   // What the update loop tests, read there as one word: it never touches the object.
@@ -175,7 +174,10 @@ void Behaviour::updateRun(Engine& engine, const std::vector<Behaviour*>& list, s
     Behaviour* b = list[i];
     if (!b->updates()) continue;
     try {
-      static_cast<C*>(b)->C::update();
+      if constexpr (std::is_same_v<C, Behaviour>)
+        b->update();
+      else
+        static_cast<C*>(b)->C::update();
     } catch (const std::exception& e) {
       reportUpdateCrash(engine, b, e);
     }

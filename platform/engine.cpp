@@ -217,7 +217,7 @@ void Engine::registerBehaviour(Behaviour* b) {
   toStart_.push_back(b);
   // Registered classes get their own loop; a behaviour of a class with no update() is left out.
   const ClassInfo* cls = b->classInfo();
-  UpdateRunFn fn = &Behaviour::virtualUpdateRun;
+  UpdateRunFn fn = &Behaviour::updateRun<Behaviour>;
   if (cls && cls->type && *cls->type == typeid(*b)) fn = cls->updateRun;
   if (fn) appendUpdater(b, fn);
   for (auto& fn : added_) fn(b);
