@@ -457,16 +457,18 @@ class Builder {
       std::string rel = o.value("object", std::string());
       GameObject* target = rel.empty() ? root : root->find(rel);
       if (!target) ctx.fail("override: no object \"" + rel + "\" below " + root->name());
+      // What an override may hold besides the fields of its class.
+      static const std::set<std::string> keys = {"object",   "class", "comment", "active",
+                                                 "position", "scale", "rotation"};
       if (o.contains("class")) {
         std::string cname = o["class"].is_string() ? o["class"].get<std::string>() : "";
         Behaviour* b = target->getBehaviour(cname);
         if (!b) ctx.fail("override: object \"" + rel + "\" has no behaviour " + cname);
         ctx.className = cname;
-        applyFields(o, p, *b, ctx, {"object", "class", "comment", "active", "position", "scale", "rotation"});
+        applyFields(o, p, *b, ctx, keys);
       } else {
         for (auto& [k, v] : o.items()) {
-          if (k != "object" && k != "comment" && k != "active" && k != "position" && k != "scale" &&
-              k != "rotation") {
+          if (!keys.count(k)) {  // (this override has no "class")
             ctx.pointer = p + "/" + k;
             ctx.fail("override without \"class\" may set only active, position, scale, rotation");
           }

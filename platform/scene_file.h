@@ -53,7 +53,7 @@ struct PendingRefs {
 GameObject* resolvePath(const std::vector<std::pair<std::string, GameObject*>>& roots,
                         const std::string& path, GameObject* from);
 
-// Reads a template or scene file's text, cached by path (templates are built often).
+// Reads a template or scene file's text; `error` gets "path: cannot open the file".
 std::string readTextFile(const std::string& path, std::string* error);
 
 }  // namespace bz

@@ -159,8 +159,7 @@ void Scheduler::endObject(Id object) {
 
 void Scheduler::endBehaviour(Id behaviour) {
   endWhere([behaviour](const Entry& e) { return e.behaviour == behaviour; });
-  for (auto& c : calls_)
-    if (c.behaviour == behaviour) c.dead = true;
+  cancelInvoke(behaviour, "");
 }
 
 void Scheduler::endAll() {
