@@ -131,11 +131,16 @@ GameObject* GameObject::find(const std::string& relPath) const {
   return const_cast<GameObject*>(cur);
 }
 
+std::vector<std::unique_ptr<GameObject>>* GameObject::siblings() const {
+  if (parent_) return &parent_->cold_->children;
+  if (cold_->scene) return &cold_->scene->roots_;
+  return nullptr;
+}
+
 int GameObject::siblingIndex() const {
-  const auto& list =
-      parent_ ? parent_->cold_->children : (cold_->scene ? cold_->scene->roots() : cold_->children);
-  for (size_t i = 0; i < list.size(); ++i)
-    if (list[i].get() == this) return int(i);
+  if (const auto* list = siblings())
+    for (size_t i = 0; i < list->size(); ++i)
+      if ((*list)[i].get() == this) return int(i);
   return 0;
 }
 
@@ -146,12 +151,7 @@ std::string GameObject::path() const {
 }
 
 std::unique_ptr<GameObject> GameObject::detach() {
-  std::vector<std::unique_ptr<GameObject>>* list = nullptr;
-  if (parent_) {
-    list = &parent_->cold_->children;
-  } else if (cold_->scene) {
-    list = &cold_->scene->roots_;
-  }
+  auto* list = siblings();
   if (!list) return nullptr;
   for (auto it = list->begin(); it != list->end(); ++it) {
     if (it->get() == this) {

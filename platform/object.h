@@ -165,6 +165,8 @@ class GameObject {
   // runHooks, also runs the enable/disable hooks of the behaviours whose state changes.
   void refreshHierarchy(bool runHooks);
   std::unique_ptr<GameObject> detach();
+  // The list that owns this object: its parent's children or its scene's roots (null: neither).
+  std::vector<std::unique_ptr<GameObject>>* siblings() const;
 
   // What the frame does not read every time.
   struct Cold {

@@ -20,18 +20,18 @@ BZ_REGISTER(Probe) {
   c.op("Ping", &Probe::Ping);
 }
 
+void Probe::hook(const std::string& what) const {
+  if (logHooks) log(label + ": " + what);
+}
+
 void Probe::Ping() { log(label + ": ping"); }
 
-void Probe::awake() {
-  if (logHooks) log(label + ": awake");
-}
+void Probe::awake() { hook("awake"); }
 
-void Probe::onEnable() {
-  if (logHooks) log(label + ": onEnable");
-}
+void Probe::onEnable() { hook("onEnable"); }
 
 void Probe::start() {
-  if (logHooks) log(label + ": start");
+  hook("start");
   startedAt_ = Engine::current()->time();
   if (!asyncScene.empty()) {
     load_ = Engine::current()->loadSceneAsync(asyncScene);
@@ -54,37 +54,21 @@ void Probe::update() {
   }
 }
 
-void Probe::onDisable() {
-  if (logHooks) log(label + ": onDisable");
-}
+void Probe::onDisable() { hook("onDisable"); }
 
-void Probe::onDestroy() {
-  if (logHooks) log(label + ": onDestroy");
-}
+void Probe::onDestroy() { hook("onDestroy"); }
 
-void Probe::onPressed() {
-  if (logHooks) log(label + ": onPressed");
-}
+void Probe::onPressed() { hook("onPressed"); }
 
-void Probe::onReleased() {
-  if (logHooks) log(label + ": onReleased");
-}
+void Probe::onReleased() { hook("onReleased"); }
 
-void Probe::onTriggerEnter(Collider2D& other) {
-  if (logHooks) log(label + ": onTriggerEnter " + other.gameObject()->name());
-}
+void Probe::onTriggerEnter(Collider2D& other) { hook("onTriggerEnter " + other.gameObject()->name()); }
 
-void Probe::onTriggerExit(Collider2D& other) {
-  if (logHooks) log(label + ": onTriggerExit " + other.gameObject()->name());
-}
+void Probe::onTriggerExit(Collider2D& other) { hook("onTriggerExit " + other.gameObject()->name()); }
 
-void Probe::onContactBegin(Collider2D& other) {
-  if (logHooks) log(label + ": onContactBegin " + other.gameObject()->name());
-}
+void Probe::onContactBegin(Collider2D& other) { hook("onContactBegin " + other.gameObject()->name()); }
 
-void Probe::onContactEnd(Collider2D& other) {
-  if (logHooks) log(label + ": onContactEnd " + other.gameObject()->name());
-}
+void Probe::onContactEnd(Collider2D& other) { hook("onContactEnd " + other.gameObject()->name()); }
 
 Task Probe::run() {
   for (float w : waits) {

@@ -16,13 +16,13 @@ class Probe : public Behaviour {
   BZ_BEHAVIOUR(Probe, Behaviour)
  public:
   std::string label = "probe";  // prefix of its log lines
-  bool logHooks = false;         // log lifecycle, press, trigger and contact hooks (not stays)
-  std::vector<float> waits;      // the sequence: after each wait, logs "<label>: step N"
-  std::string loadScene;         // direct load of this scene when the sequence ends
-  std::string asyncScene;        // background load started on the first frame
-  float releaseAt = 0;           // seconds after start when the background load may activate
-  ObjRef target;                 // deactivated when the sequence ends (optional)
-  int steps = 0;                 // steps done so far
+  bool logHooks = false;        // log lifecycle, press, trigger and contact hooks (not stays)
+  std::vector<float> waits;     // the sequence: after each wait, logs "<label>: step N"
+  std::string loadScene;        // direct load of this scene when the sequence ends
+  std::string asyncScene;       // background load started on the first frame
+  float releaseAt = 0;          // seconds after start when the background load may activate
+  ObjRef target;                // deactivated when the sequence ends (optional)
+  int steps = 0;                // steps done so far
 
   void Ping();
 
@@ -43,6 +43,7 @@ class Probe : public Behaviour {
 
  private:
   Task run();
+  void hook(const std::string& what) const;  // logs "<label>: what" when logHooks is on
   std::shared_ptr<AsyncLoad> load_;
   float lastProgress_ = -1;
   double startedAt_ = 0;
