@@ -137,9 +137,8 @@ void Engine::reportCrash(Behaviour* b, const char* what, const char* msg) {
 }
 
 void Engine::runPhase(Phase p) {
-  auto it = phases_.find(p);
-  if (it == phases_.end()) return;
-  for (size_t i = 0; i < it->second.size(); ++i) it->second[i]();
+  auto& hooks = phases_[size_t(p)];
+  for (size_t i = 0; i < hooks.size(); ++i) hooks[i]();
 }
 
 void Engine::frame() {

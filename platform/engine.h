@@ -36,7 +36,7 @@ struct EngineConfig {
   bool deterministicLoads = true;  // background loads progress by frames (headless)
 };
 
-enum class Phase { Input, Pointer, Tweens, Animation, Physics, Audio, Late };
+enum class Phase { Input, Pointer, Tweens, Animation, Physics, Audio, Late };  // Late stays last
 
 // A per-engine service (tweens, physics, audio...). Created on first use by Engine::service<T>().
 class Service {
@@ -121,7 +121,7 @@ class Engine {
     auto it = services_.find(typeid(T));
     return it == services_.end() ? nullptr : static_cast<T*>(it->second.get());
   }
-  void onPhase(Phase phase, std::function<void()> fn) { phases_[phase].push_back(std::move(fn)); }
+  void onPhase(Phase phase, std::function<void()> fn) { phases_[size_t(phase)].push_back(std::move(fn)); }
   // Called for each behaviour that joins / leaves the engine (physics and drawing index them).
   void onBehaviourAdded(std::function<void(Behaviour*)> fn) { added_.push_back(std::move(fn)); }
   void onBehaviourRemoved(std::function<void(Behaviour*)> fn) { removed_.push_back(std::move(fn)); }
@@ -197,7 +197,7 @@ class Engine {
   bool inBehaviourPhases_ = false;
   std::map<std::type_index, std::unique_ptr<Service>> services_;
   std::vector<std::type_index> serviceOrder_;
-  std::map<Phase, std::vector<std::function<void()>>> phases_;
+  std::vector<std::function<void()>> phases_[size_t(Phase::Late) + 1];  // by Phase
   std::vector<std::function<void(Behaviour*)>> added_, removed_;
   std::vector<std::function<void(Scene&)>> sceneLoaded_;
   Engine* previous_ = nullptr;
