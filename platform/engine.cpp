@@ -540,14 +540,8 @@ void Engine::pollAsyncLoads() {
     }
     if (l->visible_ < 0.9f || !l->finished_ || !l->allowActivation || switched) continue;
     if (l->worker_.joinable()) l->worker_.join();
-    if (!l->unit_.error.empty()) {
-      l->error_ = l->unit_.error;
-      log("background load of \"" + l->name_ + "\" failed: " + l->error_);
-      hadSceneError_ = true;
-      l->done_ = true;
-      continue;
-    }
-    std::string err = activateUnit(l->unit_, l->name_);
+    // A failed build is not handed to activateUnit, so it does not become lastSceneError().
+    std::string err = l->unit_.error.empty() ? activateUnit(l->unit_, l->name_) : l->unit_.error;
     l->done_ = true;
     if (!err.empty()) {
       l->error_ = err;
