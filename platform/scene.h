@@ -45,7 +45,8 @@ struct BuiltUnit {
 // `progress` (optional) goes from 0 to 0.9 while the objects are built.
 BuiltUnit buildSceneFile(const std::string& path, const std::string& displayName,
                          std::atomic<float>* progress = nullptr);
-BuiltUnit buildSceneText(const std::string& text, const std::string& displayName, const std::string& fileForMessages);
+BuiltUnit buildSceneText(const std::string& text, const std::string& displayName,
+                         const std::string& fileForMessages, std::atomic<float>* progress = nullptr);
 
 // Where builds find content/templates (set by the engine from its content directory).
 void setBuildContentDir(const std::string& dir);

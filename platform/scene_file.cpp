@@ -511,12 +511,19 @@ static std::string buildContentDir() {
   return g_contentDirForBuilds;
 }
 
-BuiltUnit buildSceneText(const std::string& text, const std::string& displayName, const std::string& file,
-                         std::atomic<float>* progress) {
+namespace {
+BuiltUnit emptyUnit(const std::string& displayName, const std::string& file) {
   BuiltUnit unit;
   unit.name = displayName;
   unit.file = file;
   unit.refs = std::make_shared<PendingRefs>();
+  return unit;
+}
+}  // namespace
+
+BuiltUnit buildSceneText(const std::string& text, const std::string& displayName, const std::string& file,
+                         std::atomic<float>* progress) {
+  BuiltUnit unit = emptyUnit(displayName, file);
   try {
     ParsedFile pf = parseText(text, file);
     Builder b(unit.refs, progress, countObjects(pf.doc), buildContentDir());
@@ -525,10 +532,10 @@ BuiltUnit buildSceneText(const std::string& text, const std::string& displayName
     unit.objectCount = b.built;
   } catch (const SceneError& e) {
     unit.error = e.what();
-    unit.roots.clear();
-    unit.refs->items.clear();
   } catch (const std::exception& e) {
     unit.error = file + ": " + e.what();
+  }
+  if (!unit.error.empty()) {
     unit.roots.clear();
     unit.refs->items.clear();
   }
@@ -536,20 +543,13 @@ BuiltUnit buildSceneText(const std::string& text, const std::string& displayName
   return unit;
 }
 
-BuiltUnit buildSceneText(const std::string& text, const std::string& displayName, const std::string& file) {
-  return buildSceneText(text, displayName, file, nullptr);
-}
-
 BuiltUnit buildSceneFile(const std::string& path, const std::string& displayName,
                          std::atomic<float>* progress) {
   std::string err;
   std::string text = readTextFile(path, &err);
   if (!err.empty()) {
-    BuiltUnit unit;
-    unit.name = displayName;
-    unit.file = path;
+    BuiltUnit unit = emptyUnit(displayName, path);
     unit.error = err;
-    unit.refs = std::make_shared<PendingRefs>();
     return unit;
   }
   return buildSceneText(text, displayName, path, progress);
