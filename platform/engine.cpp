@@ -237,6 +237,13 @@ void Engine::unregisterBehaviour(Behaviour* b) {
   b->id_ = {};
 }
 
+void Engine::unregisterObject(GameObject* o) {
+  for (auto& b : o->cold_->behaviours)
+    if (b->id_) unregisterBehaviour(b.get());
+  objectTable().remove(o->id_);
+  o->id_ = {};
+}
+
 void Engine::registerTree(GameObject* root, Scene* scene) {
   root->cold_->scene = scene;
   if (!root->id_) root->id_ = objectTable().add(root);
@@ -308,10 +315,7 @@ void Engine::teardown(GameObject* o, bool detach) {
     }
     for (size_t i = 0; i < x->cold_->children.size(); ++i) finish(x->cold_->children[i].get());
     scheduler_.endObject(x->id_);
-    for (auto& b : x->cold_->behaviours)
-      if (b->id_) unregisterBehaviour(b.get());
-    objectTable().remove(x->id_);
-    x->id_ = {};
+    unregisterObject(x);
   };
   finish(o);
   someoneDied_ = true;
@@ -388,9 +392,9 @@ std::vector<GameObject*> Engine::roots() const {
 }
 
 GameObject* Engine::findPath(const std::string& path) const {
+  if (!path.empty() && path[0] == '.') return nullptr;
   std::vector<std::pair<std::string, GameObject*>> rs;
   for (GameObject* r : roots()) rs.push_back({r->name(), r});
-  if (!path.empty() && path[0] == '.') return nullptr;
   return resolvePath(rs, path, nullptr);
 }
 
@@ -476,10 +480,8 @@ std::string Engine::activateUnit(BuiltUnit& unit, const std::string& sceneName) 
   } catch (const SceneError& e) {
     // Nothing of the new scene ran: drop it quietly and keep the current one.
     std::function<void(GameObject*)> unreg = [&](GameObject* x) {
-      for (auto& b : x->cold_->behaviours) unregisterBehaviour(b.get());
+      unregisterObject(x);
       for (auto& c : x->cold_->children) unreg(c.get());
-      objectTable().remove(x->id_);
-      x->id_ = {};
     };
     for (auto& r : scene->roots_) unreg(r.get());
     dropGoneBehaviours();

@@ -150,6 +150,8 @@ class Engine {
   void appendUpdater(Behaviour* b, UpdateRunFn fn);
   // Ends its sequences and timed calls, tells the services, and makes its handles read as gone.
   void unregisterBehaviour(Behaviour* b);
+  // The same for the object's behaviours, then the object's own handles (not its children).
+  void unregisterObject(GameObject* o);
   void dropGoneBehaviours();
   void teardown(GameObject* o, bool detach = true);
   void endOfFrame();
