@@ -67,14 +67,15 @@ class LineScanner {
       std::set<std::string> keys;
       while (p_ < t_.size() && t_[p_] != '}') {
         std::string key = str();
+        std::string child = ptr + "/" + escape(key);
         if (!keys.insert(key).second && dup_.empty()) {
-          dup_ = ptr + "/" + escape(key);
+          dup_ = child;
           dupLine_ = line_;
         }
         ws();
         ++p_;  // colon
         ws();
-        value(ptr + "/" + escape(key));
+        value(child);
         ws();
         if (p_ < t_.size() && t_[p_] == ',') {
           ++p_;
