@@ -5,6 +5,7 @@
 
 #include "platform/behaviour.h"
 #include "platform/engine.h"
+#include "platform/log.h"
 #include "platform/registry.h"
 
 namespace bz {
@@ -172,6 +173,11 @@ void GameObject::setParent(GameObject* newParent, bool keepWorld) {
   float wr = rotation();
   Vec3 ws = lossyScale();
   Scene* scene = newParent ? newParent->cold_->scene : cold_->scene;
+  if (!newParent && !scene) {
+    // Outside a scene there is no root list to hold it: detaching would free it under the caller.
+    log("setParent: " + path() + " is not in a scene, so it cannot become a root; it stays where it is");
+    return;
+  }
   std::unique_ptr<GameObject> me = detach();
   if (!me) return;
   if (newParent) {

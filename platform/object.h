@@ -125,7 +125,8 @@ class GameObject {
   GameObject* find(const std::string& relPath) const;    // "A/B/C" below this object
   int siblingIndex() const;
   // Re-parents this object (nullptr: make it a root of its scene). With keepWorld the
-  // world position, rotation and scale stay as they were.
+  // world position, rotation and scale stay as they were. An object outside a scene keeps its
+  // parent when asked to become a root (nothing would own it).
   void setParent(GameObject* newParent, bool keepWorld = true);
   std::string path() const;
 
