@@ -6,9 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
-#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,6 +14,7 @@
 #include "platform/automation.h"
 #include "platform/engine.h"
 #include "platform/log.h"
+#include "tests/test_support.h"
 
 namespace bz {
 namespace {
@@ -46,23 +45,7 @@ struct Capture {
   }
 };
 
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    setenv(name, value, 1);
-  }
-  ~ScopedEnv() {
-    if (old_)
-      setenv(name_, old_->c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using test::ScopedEnv;
 
 EngineConfig fixtureConfig(bool headless = true) {
   EngineConfig c;
@@ -340,15 +323,12 @@ TEST(AudioSourceScene, ClipListsNameEachEntryTheSameWay) {
 }
 
 TEST(AudioSourceScene, HeadlessRunPrintsAudioEventsAndPlayingProperties) {
-  std::string script = testing::TempDir() + std::to_string(getpid()) + "-audio_source_run.txt";
-  {
-    std::ofstream out(script);
-    out << "expect /Horn playing true\n"
-           "wait 0.6\n"
-           "expect /Horn playing false\n"
-           "expect /Horn AudioSource.clip \"sounds/beep\"\n"
-           "expect /Music playing true\n";
-  }
+  const std::string script = test::writeTemp("audio_source_run.txt",
+                                             "expect /Horn playing true\n"
+                                             "wait 0.6\n"
+                                             "expect /Horn playing false\n"
+                                             "expect /Horn AudioSource.clip \"sounds/beep\"\n"
+                                             "expect /Music playing true\n");
   RunOptions o;
   o.headless = true;
   o.contentDir = kContent;

@@ -10,6 +10,7 @@
 #include "platform/log.h"
 #include "platform/registry.h"
 #include "platform/scene_file.h"
+#include "tests/test_support.h"
 
 namespace bz {
 
@@ -82,12 +83,7 @@ static Ref<Tracer> g_keptTracer;
 
 namespace {
 
-// ctest runs test cases in parallel processes: every file name carries the process id.
-std::string writeTemp(const std::string& name, const std::string& text) {
-  std::string path = testing::TempDir() + std::to_string(getpid()) + "-" + name;
-  std::ofstream(path) << text;
-  return path;
-}
+using test::writeTemp;
 
 // Two objects A (active) and B (inactive), each with a Tracer; A's child C.
 const char* kTwo = R"({"format": 1, "objects": [

@@ -16,6 +16,7 @@
 #include "platform/physics.h"
 #include "platform/random.h"
 #include "platform/sprite.h"
+#include "tests/test_support.h"
 
 namespace bz {
 
@@ -46,16 +47,10 @@ namespace {
 const char* const kKinds[] = {"apple", "lemon", "orange", "grapes", "pineapple"};
 const char* const kBars[] = {"Apple", "Lemon", "Orange", "Grapes", "Pineapple"};
 
-EngineConfig config() {
-  EngineConfig c;
-  c.contentDir = BIMZEL_BUILD_DIR "/content";
-  return c;
-}
-
 // The catching fixture: one spawn point above the catcher, fruits falling 4 units a second,
 // spawns every 0.5 s, pools of three, bars that fill in five catches.
 struct Catch {
-  Engine engine{config()};
+  Engine engine{test::contentConfig()};
   explicit Catch(const std::function<void(Catch&)>& before = nullptr) {
     rng().seed(7);
     EXPECT_EQ(engine.loadSceneFileNow(BIMZEL_FIXTURES "/fruits/catch.json"), "");
@@ -129,7 +124,7 @@ TEST(FruitsPool, CopiesAreMadeOnTheFirstFrameAndUsedInTurn) {
 }
 
 TEST(FruitsPool, ACopyKeepsItsFieldsAndPointsIntoItself) {
-  Engine engine{config()};
+  Engine engine{test::contentConfig()};
   GameObject* protos = engine.createObject("Protos");
   protos->setActive(false);
   GameObject* elsewhere = engine.createObject("Elsewhere");
@@ -337,7 +332,7 @@ TEST(FruitsMove, AlongItsOwnAxesUntilItLeavesThePlayArea) {
       {"up and right never leave", {8, 5, 0}, 0, {1, 1, 0}, 3, {11, 8, 0}, true},
   };
   for (const Case& c : cases) {
-    Engine engine{config()};
+    Engine engine{test::contentConfig()};
     GameObject* parent = engine.createObject("Parent");
     parent->setLocalPosition({0, -2, 0});
     GameObject* fruit = engine.createObject("Fruit", parent);

@@ -19,6 +19,7 @@
 #include "platform/log.h"
 #include "platform/random.h"
 #include "platform/registry.h"
+#include "tests/test_support.h"
 
 namespace bz {
 
@@ -37,6 +38,8 @@ class InputWatcher : public Behaviour {
 BZ_REGISTER(InputWatcher) {}
 
 namespace {
+
+using test::writeTemp;
 
 using Lines = std::vector<std::string>;
 
@@ -83,14 +86,6 @@ const char* kCameraScene = R"({"format": 1, "objects": [
   {"name": "Watch", "behaviours": [{"class": "InputWatcher"}]},
   {"name": "Spot", "position": [2, 1, 0]}
 ]})";
-
-std::string writeTemp(const std::string& name, const std::string& text) {
-  std::string path = testing::TempDir() + std::to_string(getpid()) + "-" + name;  // ctest runs cases in parallel
-  FILE* f = std::fopen(path.c_str(), "w");
-  std::fputs(text.c_str(), f);
-  std::fclose(f);
-  return path;
-}
 
 struct Scripted {
   Engine engine;

@@ -2,8 +2,6 @@
 // the level-clear overlays, and the kit scene played headless (wrong drops, level clears,
 // autoplay). Drag-and-drop rules that a script reaches are in tests/scripts/kit_*.txt.
 #include <gtest/gtest.h>
-
-#include "tests/app_run.h"
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,6 +29,8 @@
 #include "platform/random.h"
 #include "platform/sprite.h"
 #include "platform/ui.h"
+#include "tests/app_run.h"
+#include "tests/test_support.h"
 
 namespace bz {
 namespace {
@@ -41,50 +41,11 @@ const std::string kKit = BIMZEL_FIXTURES "/kit/";
 
 // --- in-process runs of a fixture ------------------------------------------------------------
 
-EngineConfig contentConfig() {
-  EngineConfig c;
-  c.contentDir = BIMZEL_BUILD_DIR "/content";
-  return c;
-}
-
-struct KitRig {
-  Engine engine{contentConfig()};
-  std::vector<json> events;
-  EventSink saved;
-
-  explicit KitRig(const std::string& fixture, uint64_t seed = 1) {
-    rng().seed(seed);
-    saved = setEventSink([this](const std::string& ev, json f) {
-      f["event"] = ev;
-      f["t"] = engine.time();
-      events.push_back(f);
-    });
-    setLogToStderr(false);
+struct KitRig : test::SceneRun {
+  explicit KitRig(const std::string& fixture, uint64_t seed = 1) : SceneRun(seed) {
     EXPECT_EQ(engine.loadSceneFileNow(kKit + fixture), "");
   }
-  ~KitRig() {
-    setEventSink(saved);
-    setLogToStderr(true);
-  }
-  GameObject& at(const std::string& path) {
-    GameObject* o = engine.findPath(path);
-    EXPECT_NE(o, nullptr) << path;
-    return *o;
-  }
-  template <class T>
-  T& get(const std::string& path) {
-    T* b = at(path).get<T>();
-    EXPECT_NE(b, nullptr) << path;
-    return *b;
-  }
   std::string sprite(const std::string& path) { return get<SpriteRenderer>(path).sprite.name; }
-  void frames(int n) {
-    for (int i = 0; i < n; ++i) engine.frame();
-  }
-  // Runs until `t` seconds of the run have passed.
-  void until(double t) {
-    while (engine.time() < t - 1e-9) engine.frame();
-  }
   Vec2 screen(float x, float y) { return Camera::main()->worldToScreen({x, y, 0}); }
   void touch(RawTouch::Kind k, float x, float y) { engine.service<Input>().feed({0, k, screen(x, y)}); }
   void pointer(RawPointer::Kind k, float x, float y) {

@@ -13,6 +13,7 @@
 #include "platform/settings.h"
 #include "platform/sprite.h"
 #include "platform/ui.h"
+#include "tests/test_support.h"
 
 namespace bz {
 namespace {
@@ -20,10 +21,9 @@ namespace {
 const std::string kMenusFixtures = BIMZEL_FIXTURES "/menus";
 
 EngineConfig menusConfig(int w = 1920, int h = 1080) {
-  EngineConfig cfg;
+  EngineConfig cfg = test::contentConfig();
   cfg.screenWidth = w;
   cfg.screenHeight = h;
-  cfg.contentDir = BIMZEL_BUILD_DIR "/content";
   return cfg;
 }
 

@@ -18,6 +18,7 @@
 #include "platform/engine.h"
 #include "platform/input.h"
 #include "platform/log.h"
+#include "tests/test_support.h"
 
 namespace bz {
 namespace {
@@ -37,12 +38,6 @@ struct PianoEvents {
   ~PianoEvents() { setEventSink(old); }
 };
 
-EngineConfig pianoConfig() {
-  EngineConfig c;
-  c.contentDir = BIMZEL_BUILD_DIR "/content";
-  return c;
-}
-
 void pianoTouch(Engine& e, int finger, RawTouch::Kind kind, Vec2 world) {
   e.service<Input>().feed({finger, kind, Camera::main()->worldToScreen({world.x, world.y, 0})});
 }
@@ -58,7 +53,7 @@ int64_t pianoTap(Engine& e, int finger, Vec2 at) {
 }
 
 TEST(PianoKeyboard, NotesStartInTheFrameOfTheTouch) {
-  Engine e(pianoConfig());
+  Engine e(test::contentConfig());
   ASSERT_EQ(e.loadSceneNow("piano"), "");
   for (int i = 0; i < 5; ++i) e.frame();
   PianoEvents ev(e);
@@ -85,7 +80,7 @@ TEST(PianoKeyboard, CharacterValueRedrawnOnlyForAnotherTile) {
   for (const Case& c :
        {Case{4, false, false}, Case{4, true, true}, Case{1, true, false}, Case{0, true, false}}) {
     SCOPED_TRACE(std::to_string(c.maxAnim) + (c.alternate ? " alternating" : " same tile"));
-    Engine e(pianoConfig());
+    Engine e(test::contentConfig());
     ASSERT_EQ(e.loadSceneFileNow(kPianoFixtures + "keys.json"), "");
     e.frame();
     auto* tc = e.findPath("/Keyboard")->get<TouchController>();
@@ -112,7 +107,7 @@ TEST(PianoKeyboard, CharacterValueRedrawnOnlyForAnotherTile) {
 // Only shows effects: the tile a finger lands on and every other tile it slides over; lifting
 // hides nothing and the start tile stays the one it landed on.
 TEST(PianoKeyboard, MultiTouchShowsEffectsAndHidesNone) {
-  Engine e(pianoConfig());
+  Engine e(test::contentConfig());
   ASSERT_EQ(e.loadSceneFileNow(kPianoFixtures + "multi.json"), "");
   e.frame();
   auto* mt = e.findPath("/Keys")->get<multiTouch>();
@@ -137,7 +132,7 @@ TEST(PianoKeyboard, MultiTouchShowsEffectsAndHidesNone) {
 }
 
 TEST(PianoKeyboard, TileWithoutTilesControllerPlaysNothingButTakesTheSlot) {
-  Engine e(pianoConfig());
+  Engine e(test::contentConfig());
   ASSERT_EQ(e.loadSceneFileNow(kPianoFixtures + "keys.json"), "");
   e.frame();
   PianoEvents ev(e);
@@ -156,7 +151,7 @@ TEST(PianoKeyboard, TileWithoutTilesControllerPlaysNothingButTakesTheSlot) {
 // circle overlap only the one it returns passes, so a press never sends the message twice.
 TEST(PianoButton, PressedThroughEitherColliderOnceAndScalesBack) {
   for (Vec2 at : {Vec2{3, 2}, Vec2{3.75f, 2.75f}}) {  // both colliders; the box's corner only
-    Engine e(pianoConfig());
+    Engine e(test::contentConfig());
     ASSERT_EQ(e.loadSceneFileNow(kPianoFixtures + "keys.json"), "");
     e.frame();
     PianoEvents ev(e);
@@ -173,7 +168,7 @@ TEST(PianoButton, PressedThroughEitherColliderOnceAndScalesBack) {
 
 TEST(PianoSelection, ShownFriendOnlyStopsTheTuneAndFirstChoiceIsTheDefault) {
   GameController::temp.clear();
-  Engine e(pianoConfig());
+  Engine e(test::contentConfig());
   ASSERT_EQ(e.loadSceneNow("piano"), "");
   for (int i = 0; i < 3; ++i) e.frame();
   EXPECT_EQ(GameController::temp, "Monkey");

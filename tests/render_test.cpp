@@ -22,6 +22,7 @@
 #include "platform/sprite.h"
 #include "platform/ui.h"
 #include "platform/video_player.h"
+#include "tests/test_support.h"
 
 namespace bz {
 namespace {
@@ -61,10 +62,9 @@ struct Logs {
 struct Scene {
   std::unique_ptr<Engine> engine;
   explicit Scene(const std::string& file, int w = 320, int h = 180) {
-    EngineConfig cfg;
+    EngineConfig cfg = test::contentConfig();
     cfg.screenWidth = w;
     cfg.screenHeight = h;
-    cfg.contentDir = BIMZEL_BUILD_DIR "/content";
     engine = std::make_unique<Engine>(cfg);
     std::string err = engine->loadSceneFileNow(renderFixture(file));
     EXPECT_EQ(err, "") << file;

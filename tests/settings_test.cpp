@@ -10,12 +10,12 @@
 #include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
-#include <optional>
 #include <sstream>
 #include <thread>
 
 #include "platform/log.h"
 #include "platform/remote_config.h"
+#include "tests/test_support.h"
 
 namespace bz {
 namespace {
@@ -245,19 +245,6 @@ TEST_F(SettingsTest, PathThatIsNotAFileIsLeftAlone) {
   EXPECT_TRUE(fs::is_directory(file_));
 }
 
-class EnvVar {
- public:
-  EnvVar(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    value ? setenv(name, value, 1) : unsetenv(name);
-  }
-  ~EnvVar() { old_ ? setenv(name_, old_->c_str(), 1) : unsetenv(name_); }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
 TEST(DefaultPaths, FollowXdgThenHome) {
   struct Case {
     const char* xdg;
@@ -268,10 +255,10 @@ TEST(DefaultPaths, FollowXdgThenHome) {
       {nullptr, "/home/kid/.local/share/bimzel/settings.json", "/home/kid/.config/bimzel/remote.json"},
       {"", "/home/kid/.local/share/bimzel/settings.json", "/home/kid/.config/bimzel/remote.json"},
   };
-  EnvVar home("HOME", "/home/kid");
+  test::ScopedEnv home("HOME", "/home/kid");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.xdg ? c.xdg : "(unset)");
-    EnvVar data("XDG_DATA_HOME", c.xdg), config("XDG_CONFIG_HOME", c.xdg);
+    test::ScopedEnv data("XDG_DATA_HOME", c.xdg), config("XDG_CONFIG_HOME", c.xdg);
     EXPECT_EQ(defaultSettingsPath(), c.settings);
     EXPECT_EQ(defaultRemoteConfigPath(), c.remote);
   }

@@ -23,6 +23,7 @@
 #include "shell/scene_flow.h"
 #include "shell/sound_manager.h"
 #include "shell/swipe_bg_in.h"
+#include "tests/test_support.h"
 
 namespace bz {
 
@@ -46,6 +47,8 @@ class ShellArgRecorder : public Behaviour {
 };
 
 namespace {
+
+using test::writeTemp;
 
 [[maybe_unused]] const ClassInfo* g_recorder = ShellArgRecorder::staticClass();
 
@@ -142,14 +145,6 @@ const char* kSoundScene = R"({"format": 1, "objects": [
   {"name": "Main Camera", "tag": "MainCamera", "position": [0, 0, -10], "behaviours": [{"class": "Camera"}]},
   {"template": "SoundManager"}
 ]})";
-
-std::string writeTemp(const std::string& name, const std::string& text) {
-  std::string path = testing::TempDir() + std::to_string(getpid()) + "-" + name;  // ctest runs cases in parallel
-  FILE* f = std::fopen(path.c_str(), "w");
-  std::fputs(text.c_str(), f);
-  std::fclose(f);
-  return path;
-}
 
 struct SoundRig {
   Recorder rec;
@@ -253,7 +248,7 @@ TEST(ShellSound, FirstServiceWinsAcrossReloads) {
   SoundRig rig;
   SoundManager* first = SoundManager::get();
   AudioRef* firstRef = AudioRef::instance.get();
-  std::string path = testing::TempDir() + std::to_string(getpid()) + "-shell_sound.json";
+  const std::string path = test::tempPath("shell_sound.json");  // written by the rig
   for (int i = 0; i < 2; ++i) {
     rig.engine.frame();
     ASSERT_EQ(rig.engine.loadSceneFileNow(path), "");

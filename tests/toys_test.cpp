@@ -18,6 +18,7 @@
 #include "platform/physics.h"
 #include "platform/random.h"
 #include "platform/sprite.h"
+#include "tests/test_support.h"
 
 namespace bz {
 namespace {
@@ -25,15 +26,10 @@ namespace {
 using nlohmann::json;
 
 struct ToysRun {
-  Engine engine{config()};
+  Engine engine{test::contentConfig()};
   std::vector<std::string> logs;
   EventSink saved;
 
-  static EngineConfig config() {
-    EngineConfig c;
-    c.contentDir = BIMZEL_BUILD_DIR "/content";
-    return c;
-  }
   explicit ToysRun(uint64_t seed = 1) {
     rng().seed(seed);
     saved = setEventSink([this](const std::string& ev, json f) {

@@ -2,8 +2,6 @@
 // turn's end and its deals, the leapfrogging background (on a short fixture line), and the real
 // scene headless: horns per trip, replays and deals by seed.
 #include <gtest/gtest.h>
-
-#include "tests/app_run.h"
 #include <unistd.h>
 
 #include <cmath>
@@ -25,32 +23,17 @@
 #include "platform/physics.h"
 #include "platform/random.h"
 #include "platform/sprite.h"
+#include "tests/app_run.h"
+#include "tests/test_support.h"
 
 namespace bz {
 namespace {
 
 using nlohmann::json;
 
-EngineConfig trainConfig() {
-  EngineConfig c;
-  c.contentDir = BIMZEL_BUILD_DIR "/content";
-  return c;
-}
-
 // A run of a scene in this process, with its events.
-struct Line {
-  Engine engine{trainConfig()};
-  std::vector<json> events;
-  EventSink saved;
-
-  explicit Line(const std::string& scene = "", uint64_t seed = 1) {
-    rng().seed(seed);
-    saved = setEventSink([this](const std::string& ev, json f) {
-      f["event"] = ev;
-      f["t"] = engine.time();
-      events.push_back(f);
-    });
-    setLogToStderr(false);
+struct Line : test::SceneRun {
+  explicit Line(const std::string& scene = "", uint64_t seed = 1) : SceneRun(seed) {
     // As every scene load from a button does.
     trainCollision::ObjCol.clear();
     trainCollision::colTrain.clear();
@@ -58,27 +41,6 @@ struct Line {
       EXPECT_EQ(engine.loadSceneFileNow(BIMZEL_FIXTURES "/train/line.json"), "");
     else
       EXPECT_EQ(engine.loadSceneNow(scene), "");
-  }
-  ~Line() {
-    setEventSink(saved);
-    setLogToStderr(true);
-  }
-  GameObject& at(const std::string& path) {
-    GameObject* o = engine.findPath(path);
-    EXPECT_NE(o, nullptr) << path;
-    return *o;
-  }
-  template <class T>
-  T& get(const std::string& path) {
-    T* b = at(path).get<T>();
-    EXPECT_NE(b, nullptr) << path;
-    return *b;
-  }
-  void frames(int n) {
-    for (int i = 0; i < n; ++i) engine.frame();
-  }
-  void until(double t) {
-    while (engine.time() < t - 1e-9) engine.frame();
   }
   // Puts an object onto another (the trigger pair begins at the next physics step).
   void onto(const std::string& piece, const std::string& target) {

@@ -10,6 +10,7 @@
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/render.h"
+#include "tests/test_support.h"
 
 namespace bz {
 namespace {
@@ -37,10 +38,9 @@ void expectRect(Rect got, Rect want) {
 // A 1280x720 engine with a canvas (scale 1) holding a panel inset by 40 x 20 on every side.
 struct UiRig {
   Engine engine{[] {
-    EngineConfig c;
+    EngineConfig c = test::contentConfig();
     c.screenWidth = 1280;
     c.screenHeight = 720;
-    c.contentDir = BIMZEL_BUILD_DIR "/content";
     return c;
   }()};
   GameObject* canvas;

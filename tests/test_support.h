@@ -1,0 +1,107 @@
+// Pieces the test files share: an engine on the build's content, files in the test's temporary
+// folder, an environment variable set for one scope, and a scene run that records its events.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/random.h"
+
+namespace bz::test {
+
+// A headless engine reading the content the build made.
+inline EngineConfig contentConfig() {
+  EngineConfig c;
+  c.contentDir = BIMZEL_BUILD_DIR "/content";
+  return c;
+}
+
+// ctest runs test cases in parallel processes: every file name carries the process id.
+inline std::string tempPath(const std::string& name) {
+  return testing::TempDir() + std::to_string(getpid()) + "-" + name;
+}
+
+// Writes `text` to tempPath(name); returns the path.
+inline std::string writeTemp(const std::string& name, const std::string& text) {
+  std::string path = tempPath(name);
+  std::ofstream(path) << text;
+  return path;
+}
+
+// Sets (or, for a null value, unsets) an environment variable until the end of the scope.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
+  }
+  ~ScopedEnv() {
+    if (old_)
+      setenv(name_, old_->c_str(), 1);
+    else
+      unsetenv(name_);
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// An engine on the build's content with the random generator seeded; every event of the run is
+// kept with its kind in "event" and the engine's time in "t", and the log stays off stderr.
+struct SceneRun {
+  Engine engine{contentConfig()};
+  std::vector<nlohmann::json> events;
+  EventSink saved;
+
+  explicit SceneRun(uint64_t seed) {
+    rng().seed(seed);
+    saved = setEventSink([this](const std::string& ev, nlohmann::json f) {
+      f["event"] = ev;
+      f["t"] = engine.time();
+      events.push_back(f);
+    });
+    setLogToStderr(false);
+  }
+  ~SceneRun() {
+    setEventSink(saved);
+    setLogToStderr(true);
+  }
+  SceneRun(const SceneRun&) = delete;
+  SceneRun& operator=(const SceneRun&) = delete;
+
+  GameObject& at(const std::string& path) {
+    GameObject* o = engine.findPath(path);
+    EXPECT_NE(o, nullptr) << path;
+    return *o;
+  }
+  template <class T>
+  T& get(const std::string& path) {
+    T* b = at(path).get<T>();
+    EXPECT_NE(b, nullptr) << path;
+    return *b;
+  }
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) engine.frame();
+  }
+  // Runs until `t` seconds of the run have passed.
+  void until(double t) {
+    while (engine.time() < t - 1e-9) engine.frame();
+  }
+};
+
+}  // namespace bz::test
