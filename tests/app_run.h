@@ -1,6 +1,7 @@
 // Runs the app headless from a test and collects its output lines and events.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,8 +11,6 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 namespace bz::test {
 
@@ -29,14 +28,16 @@ struct AppRun {
   }
 };
 
-// `bimzel --headless ARGS [SCRIPT]`; an empty script runs without one.
-inline AppRun runApp(const std::string& args, const std::string& script) {
+// `bimzel --headless ARGS [SCRIPT]`; an empty script runs without one. The app's stderr is
+// dropped unless `withStderr`, which mixes it into `out`.
+inline AppRun runApp(const std::string& args, const std::string& script, bool withStderr = false) {
   std::string path;
   if (!script.empty()) {
     path = testing::TempDir() + "app_script_" + std::to_string(getpid()) + ".txt";
     std::ofstream(path) << script;
   }
-  std::string cmd = std::string(BIMZEL_BUILD_DIR) + "/bimzel --headless " + args + " " + path + " 2>/dev/null";
+  std::string cmd = std::string(BIMZEL_BUILD_DIR) + "/bimzel --headless " + args + " " + path +
+                    (withStderr ? " 2>&1" : " 2>/dev/null");
   AppRun r;
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return r;

@@ -1,37 +1,18 @@
 // The headless runner as a user of `bimzel --headless` sees it: exit statuses, messages, replay.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
-#include <fstream>
 #include <string>
-#include <unistd.h>
+#include <vector>
+
+#include "tests/app_run.h"
 
 namespace {
 
-struct RunResult {
-  int status;
-  std::string out;
-};
+using bz::test::AppRun;
 
-RunResult run(const std::string& args, const std::string& script = "") {
-  std::string cmd = std::string(BIMZEL_BUILD_DIR) + "/bimzel --headless " + args;
-  if (!script.empty()) {
-    // ctest runs test cases in parallel processes: the file name carries the process id.
-    std::string path = testing::TempDir() + "script-" + std::to_string(getpid()) + ".txt";
-    std::ofstream(path) << script;
-    cmd += " " + path;
-  }
-  cmd += " 2>&1";
-  RunResult r{0, ""};
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return {-1, ""};
-  std::array<char, 4096> buf;
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-  int st = pclose(p);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return r;
+// A run with the app's stderr in its output, where the option and scene errors go.
+AppRun run(const std::string& args, const std::string& script = "") {
+  return bz::test::runApp(args, script, /*withStderr=*/true);
 }
 
 std::string fixture(const std::string& name) { return std::string(BIMZEL_FIXTURES) + "/core/" + name; }
@@ -45,29 +26,43 @@ TEST(Headless, ExitStatusesAndMessages) {
   };
   std::string probe = "--scene-file " + fixture("probe.json");
   std::vector<Case> cases = {
-      {"a run that ends normally", probe + " --seconds 1", "", 0, {"\"event\":\"scene\"", "director: step 1"}},
-      {"a passed and a failed expect", probe,
-       "wait 2\nexpect /Lamp active false\nexpect /Director Probe.steps 5\n", 1,
+      {"a run that ends normally",
+       probe + " --seconds 1",
+       "",
+       0,
+       {"\"event\":\"scene\"", "director: step 1"}},
+      {"a passed and a failed expect",
+       probe,
+       "wait 2\nexpect /Lamp active false\nexpect /Director Probe.steps 5\n",
+       1,
        {"\"ok\":true", "\"ok\":false", "\"got\":2", "\"want\":5"}},
-      {"quiet hides passed expects and logs", probe + " --quiet", "wait 2\nexpect /Lamp active false\nprint /Lamp active\n",
-       0, {"\"event\":\"print\""}},
+      {"quiet hides passed expects and logs",
+       probe + " --quiet",
+       "wait 2\nexpect /Lamp active false\nprint /Lamp active\n",
+       0,
+       {"\"event\":\"print\""}},
       {"bad option", "--seconds many", "", 2, {"--seconds needs"}},
       {"unknown command", probe, "wait 1\njump 3\n", 2, {"script line 2", "unknown command \\\"jump\\\""}},
       {"missing scene", "--scene \"no such\"", "", 2, {"not loaded"}},
-      {"bad scene file names file, line and field", "--scene-file " + fixture("bad/wrong_type.json"), "", 2,
+      {"bad scene file names file, line and field",
+       "--scene-file " + fixture("bad/wrong_type.json"),
+       "",
+       2,
        {"wrong_type.json:7", "object /Director", "field 'waits'"}},
       {"open of an unknown scene", probe, "open Nowhere Land\n", 2, {"script line 1", "Nowhere Land"}},
-      {"static field and missing path", probe,
-       "print /Nobody\nexpect /Nobody exists false\nexpect / Camera::nothing 1\n", 1,
+      {"static field and missing path",
+       probe,
+       "print /Nobody\nexpect /Nobody exists false\nexpect / Camera::nothing 1\n",
+       1,
        {"\"found\":false", "no static field"}},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);
-    RunResult r = run(c.args, c.script);
+    AppRun r = run(c.args, c.script);
     EXPECT_EQ(r.status, c.status) << r.out;
     for (auto& w : c.want) EXPECT_NE(r.out.find(w), std::string::npos) << "wanted " << w << " in:\n" << r.out;
   }
-  RunResult quiet = run(probe + " --quiet", "wait 2\nexpect /Lamp active false\n");
+  AppRun quiet = run(probe + " --quiet", "wait 2\nexpect /Lamp active false\n");
   EXPECT_EQ(quiet.out.find("\"event\":\"log\""), std::string::npos) << quiet.out;
   EXPECT_EQ(quiet.out.find("\"ok\":true"), std::string::npos) << quiet.out;
 }
@@ -75,14 +70,14 @@ TEST(Headless, ExitStatusesAndMessages) {
 TEST(Headless, SameOptionsScriptAndSeedGiveTheSameBytes) {
   std::string args = "--seed 7 --scene-file " + fixture("probe.json");
   std::string script = "wait 1\nprint /Director\nwait 1.5\nprint /Lamp\n";
-  RunResult a = run(args, script), b = run(args, script);
+  AppRun a = run(args, script), b = run(args, script);
   EXPECT_EQ(a.status, 0);
   EXPECT_FALSE(a.out.empty());
   EXPECT_EQ(a.out, b.out);
 }
 
 TEST(Headless, BackgroundLoadInAFixtureGivesItsEventsInOrder) {
-  RunResult r = run("--content " + std::string(BIMZEL_FIXTURES) + "/core/content --scene first --seconds 2");
+  AppRun r = run("--content " + std::string(BIMZEL_FIXTURES) + "/core/content --scene first --seconds 2");
   EXPECT_EQ(r.status, 0) << r.out;
   // Held at 0.9 until 1 s has passed, then the switch happens between frames.
   size_t held = r.out.find("loader: progress 0.90");
@@ -95,7 +90,8 @@ TEST(Headless, BackgroundLoadInAFixtureGivesItsEventsInOrder) {
   EXPECT_LT(held, allowed);
   EXPECT_LT(allowed, scene);
   EXPECT_LT(scene, awake);
-  EXPECT_NE(r.out.find("{\"frame\":61,\"t\":1.016667,\"event\":\"scene\",\"name\":\"second\"}"), std::string::npos)
+  EXPECT_NE(r.out.find("{\"frame\":61,\"t\":1.016667,\"event\":\"scene\",\"name\":\"second\"}"),
+            std::string::npos)
       << r.out;
 }
 
