@@ -51,9 +51,10 @@ struct KitRig : test::SceneRun {
   void pointer(RawPointer::Kind k, float x, float y) {
     engine.service<Input>().feedPointer({k, screen(x, y)});
   }
-  bool saw(const std::string& kind) const {
+  // Whether an event of `kind` came with `field` equal to `value`.
+  bool saw(const std::string& kind, const std::string& field, const std::string& value) const {
     for (auto& e : events)
-      if (e["event"] == kind) return true;
+      if (e["event"] == kind && e.value(field, "") == value) return true;
     return false;
   }
 };
@@ -411,7 +412,7 @@ TEST(KitProps, AnimationHelpersDriveTheAnimator) {
   r.until(0.7);
   EXPECT_EQ(jumper.getInteger("movement"), 0);
   EXPECT_EQ(jumper.currentStateName(), "Idle");
-  EXPECT_TRUE(r.saw("log"));  // "Come"
+  EXPECT_TRUE(r.saw("log", "text", "Come"));
   Behaviour::sendMessage(&r.at("/Jumper"), "AnimReseter");
   EXPECT_EQ(jumper.getInteger("pose"), -1);
 
@@ -430,10 +431,7 @@ TEST(KitProps, AnimationHelpersDriveTheAnimator) {
   r.at("/Panel").setActive(false);
   r.at("/Panel").setActive(true);
   EXPECT_NEAR(r.at("/Panel").position().x, 1, 1e-5);
-  bool moved = false;
-  for (auto& e : r.events)
-    if (e["event"] == "sound" && e["name"] == "itemMovein") moved = true;
-  EXPECT_TRUE(moved);
+  EXPECT_TRUE(r.saw("sound", "name", "itemMovein"));
 }
 
 TEST(KitProps, ScreenPanelsSlideAndStripsScroll) {
@@ -553,7 +551,7 @@ TEST(KitLevelClear, PianoOverlayClosesItselfAndGivesTheMusicBack) {
   KitRig r("levelclear_p.json");
   r.frames(1);
   EXPECT_FALSE(r.at("/Off").activeSelf());
-  EXPECT_TRUE(r.saw("audio"));  // its own source plays the celebration
+  EXPECT_TRUE(r.saw("audio", "clip", "sounds/celbartion"));  // its own source plays the celebration
   r.until(0.35);
   EXPECT_FALSE(r.at("/Overlay/Clear/Character").activeSelf());
   r.until(0.45);
