@@ -156,7 +156,10 @@ TEST(TrainLoading, RefusalsAndStrangersLeaveEverythingButTheMarks) {
     EXPECT_FALSE(line.at("/Station/Figure").activeSelf());
     EXPECT_FALSE(line.get<trainCollision>(kSlotA).ismoving);
     EXPECT_EQ(paths(trainCollision::ObjCol), std::vector<std::string>{"/PieceC"});
-    if (Draging* d = line.at(c.piece).get<Draging>()) {
+    // Only the pieces drag: a stone has no mark to take.
+    Draging* d = line.at(c.piece).get<Draging>();
+    ASSERT_EQ(d != nullptr, c.marks);
+    if (d) {
       EXPECT_TRUE(d->enabled());
       EXPECT_TRUE(line.at(c.piece).get<BoxCollider2D>()->enabled());
       EXPECT_EQ(d->wrongCheck, c.marks);
