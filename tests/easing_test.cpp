@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/log.h"
+#include "tests/test_support.h"
 
 namespace bz {
 namespace {
@@ -92,16 +93,10 @@ TEST(Easing, OutOfRangeInputIsClampedAndUnknownNameFallsBackToLinear) {
   EXPECT_EQ(ease(Ease::easeOutBack, -0.5f), 0.0f);
   EXPECT_EQ(ease(Ease::easeOutBack, 1.5f), 1.0f);
 
-  std::vector<std::string> lines;
-  auto old = setEventSink([&](const std::string& event, nlohmann::json f) {
-    if (event == "log") lines.push_back(f["text"]);
-  });
-  setLogToStderr(false);
+  test::LogCapture log;
   EXPECT_EQ(easeFromName("easeOutWobble"), Ease::linear);
-  setLogToStderr(true);
-  setEventSink(old);
-  ASSERT_EQ(lines.size(), 1u);
-  EXPECT_NE(lines[0].find("easeOutWobble"), std::string::npos);
+  ASSERT_EQ(log.lines.size(), 1u);
+  EXPECT_NE(log.lines[0].find("easeOutWobble"), std::string::npos);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/log.h"
+#include "tests/test_support.h"
 
 namespace bz {
 namespace {
@@ -382,11 +383,7 @@ TEST(PhysicsWorld, SimulationMovesDynamicBodiesOnly) {
 // Inputs that make Debian's Box2D assert (NaN transforms, zero-size shapes, a small shape far
 // from its body's origin) are refused or made safe.
 TEST(PhysicsWorld, HostileInputsDoNotAbort) {
-  std::vector<std::string> logged;
-  const EventSink previous = setEventSink([&](const std::string& event, nlohmann::json fields) {
-    if (event == "log") logged.push_back(fields["text"].get<std::string>());
-  });
-  setLogToStderr(false);
+  test::LogCapture log;
 
   const float nan = std::numeric_limits<float>::quiet_NaN();
   W w;
@@ -404,7 +401,7 @@ TEST(PhysicsWorld, HostileInputsDoNotAbort) {
   w.setTransform(tiny, {nan, 0}, 0);
   w.setTransform(tiny, {0, 0}, std::numeric_limits<float>::infinity());
   EXPECT_EQ(w.transform(tiny).position, (Vec2{0, 0}));
-  EXPECT_FALSE(logged.empty());
+  EXPECT_FALSE(log.lines.empty());
   w.setGravity({nan, nan});
   EXPECT_EQ(w.gravity(), (Vec2{0, -9.81f}));
   EXPECT_FALSE(w.rayCast({nan, 0}, {1, 1}));
@@ -414,9 +411,6 @@ TEST(PhysicsWorld, HostileInputsDoNotAbort) {
   run(w, 60);
   EXPECT_LT(w.transform(tiny).position.y, -1);
   EXPECT_LT(w.transform(far).position.y, -1);
-
-  setLogToStderr(true);
-  setEventSink(previous);
 }
 
 // A busy scene: falling boxes, triggers dragged along a path, a shape disabled, a body

@@ -33,30 +33,7 @@ std::string renderFixture(const std::string& name) {
   return std::string(BIMZEL_FIXTURES) + "/render/" + name;
 }
 
-struct Logs {
-  std::vector<std::string> lines;
-  EventSink previous;
-  Logs() {
-    setLogToStderr(false);
-    previous = setEventSink([this](const std::string& event, nlohmann::json fields) {
-      if (event == "log") lines.push_back(fields["text"]);
-    });
-  }
-  ~Logs() {
-    setEventSink(previous);
-    setLogToStderr(true);
-  }
-  int count(const std::string& part) const {
-    int n = 0;
-    for (auto& l : lines) n += l.find(part) != std::string::npos;
-    return n;
-  }
-  std::string all() const {
-    std::string s;
-    for (auto& l : lines) s += l + "\n";
-    return s;
-  }
-};
+using Logs = test::LogCapture;
 
 // A fixture scene in a headless engine with the build's content (fonts).
 struct Scene {

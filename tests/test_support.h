@@ -61,6 +61,38 @@ class ScopedEnv {
   std::optional<std::string> old_;
 };
 
+// The log lines written during its lifetime, kept off stderr.
+struct LogCapture {
+  std::vector<std::string> lines;
+  EventSink previous;
+
+  LogCapture() {
+    setLogToStderr(false);
+    previous = setEventSink([this](const std::string& event, nlohmann::json fields) {
+      if (event == "log") lines.push_back(fields["text"]);
+    });
+  }
+  ~LogCapture() {
+    setEventSink(previous);
+    setLogToStderr(true);
+  }
+  LogCapture(const LogCapture&) = delete;
+  LogCapture& operator=(const LogCapture&) = delete;
+
+  // How many lines contain `part`.
+  int count(const std::string& part) const {
+    int n = 0;
+    for (auto& l : lines) n += l.find(part) != std::string::npos;
+    return n;
+  }
+  // Every line, for a failure message.
+  std::string all() const {
+    std::string s;
+    for (auto& l : lines) s += l + "\n";
+    return s;
+  }
+};
+
 // An engine on the build's content with the random generator seeded; every event of the run is
 // kept with its kind in "event" and the engine's time in "t", and the log stays off stderr.
 struct SceneRun {

@@ -6,26 +6,14 @@
 #include <vector>
 
 #include "platform/log.h"
+#include "tests/test_support.h"
 
 namespace bz {
 namespace {
 
 std::string media(const std::string& file) { return std::string(BIMZEL_FIXTURES) + "/media/" + file; }
 
-struct LogCapture {
-  std::vector<std::string> lines;
-  EventSink previous;
-  LogCapture() {
-    setLogToStderr(false);
-    previous = setEventSink([this](const std::string& event, nlohmann::json fields) {
-      if (event == "log") lines.push_back(fields["text"]);
-    });
-  }
-  ~LogCapture() {
-    setEventSink(previous);
-    setLogToStderr(true);
-  }
-};
+using test::LogCapture;
 
 // colours.webm: 64x48 at 10 fps, red for [0, 0.4), green for [0.4, 0.7), blue for [0.7, 1.0),
 // keyframes at 0, 0.3, 0.6 and 0.9, so green and blue both start on frames that need their
