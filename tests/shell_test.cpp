@@ -148,16 +148,12 @@ const char* kSoundScene = R"({"format": 1, "objects": [
 
 struct SoundRig {
   Recorder rec;
-  Engine engine;
-  SoundRig()
-      : engine([] {
-          EngineConfig c;
-          c.contentDir = kContent;
-          return c;
-        }()) {
+  Engine engine{test::contentConfig()};
+  const std::string sceneFile = writeTemp("shell_sound.json", kSoundScene);
+  SoundRig() {
     rec.engine = &engine;
     resetShellStatics();
-    EXPECT_EQ(engine.loadSceneFileNow(writeTemp("shell_sound.json", kSoundScene)), "");
+    EXPECT_EQ(engine.loadSceneFileNow(sceneFile), "");
   }
   AudioSource& src(const char* name) {
     return *engine.findPath(std::string("/SoundManager/") + name)->get<AudioSource>();
@@ -248,10 +244,9 @@ TEST(ShellSound, FirstServiceWinsAcrossReloads) {
   SoundRig rig;
   SoundManager* first = SoundManager::get();
   AudioRef* firstRef = AudioRef::instance.get();
-  const std::string path = test::tempPath("shell_sound.json");  // written by the rig
   for (int i = 0; i < 2; ++i) {
     rig.engine.frame();
-    ASSERT_EQ(rig.engine.loadSceneFileNow(path), "");
+    ASSERT_EQ(rig.engine.loadSceneFileNow(rig.sceneFile), "");
   }
   ASSERT_NE(SoundManager::get(), nullptr);
   EXPECT_EQ(SoundManager::get(), first);
@@ -262,7 +257,7 @@ TEST(ShellSound, FirstServiceWinsAcrossReloads) {
   EXPECT_FALSE(copy->activeSelf());
   rig.engine.frame();
   first->PlaySound(SoundName::yay);
-  EXPECT_TRUE(rig.src("src1").isPlaying() || firstRef->src1->isPlaying());
+  EXPECT_TRUE(firstRef->src1->isPlaying());
   EXPECT_EQ(firstRef->src1->clip.name, "sounds/yay");
 }
 
@@ -309,9 +304,7 @@ TEST(ShellButtons, PressTestFiresOncePerSingleFingerTap) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Recorder rec;
-    EngineConfig cfg;
-    cfg.contentDir = kContent;
-    Engine engine(cfg);
+    Engine engine(test::contentConfig());
     rec.engine = &engine;
     ASSERT_EQ(engine.loadSceneFileNow(writeTemp("shell_button.json", kButtonScene)), "");
     auto* receiver = engine.findPath("/Receiver")->get<ShellArgRecorder>();
@@ -328,9 +321,7 @@ TEST(ShellButtons, PressTestFiresOncePerSingleFingerTap) {
 }
 
 TEST(ShellButtons, QuickSecondPressStillScalesBack) {
-  EngineConfig cfg;
-  cfg.contentDir = kContent;
-  Engine engine(cfg);
+  Engine engine(test::contentConfig());
   ASSERT_EQ(engine.loadSceneFileNow(writeTemp("shell_button.json", kButtonScene)), "");
   GameObject* button = engine.findPath("/Button");
   Input& in = engine.service<Input>();
@@ -362,9 +353,7 @@ TEST(ShellButtons, ArgumentChoice) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.IntParameter) + " / " + c.StringParameter + " / " +
                  (c.GameParameter ? "object" : "no object"));
-    EngineConfig cfg;
-    cfg.contentDir = kContent;
-    Engine engine(cfg);
+    Engine engine(test::contentConfig());
     ASSERT_EQ(engine.loadSceneFileNow(writeTemp("shell_button.json", kButtonScene)), "");
     auto* b = engine.findPath("/Button")->get<ButtonClicked>();
     b->IntParameter = c.IntParameter;
