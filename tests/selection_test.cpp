@@ -26,6 +26,7 @@
 #include "shell/mainmenuclick.h"
 #include "shell/scene_flow.h"
 #include "shell/swipe_bg_in.h"
+#include "tests/test_support.h"
 
 namespace bz {
 
@@ -397,6 +398,7 @@ TEST(SelectionScene, OpensWithTheButtonsGrowingOneAfterAnother) {
   EXPECT_TRUE(rig.at("/Panel")->activeSelf());
   std::vector<double> grew(5, -1);
   double dimAt = -1;
+  bool sawSettled = false;
   while (rig.engine.time() - t0 < 1.3) {
     rig.engine.frame();
     const double t = rig.engine.time() - t0;
@@ -404,6 +406,7 @@ TEST(SelectionScene, OpensWithTheButtonsGrowingOneAfterAnother) {
       if (grew[i] < 0 && rig.at("/Panel/B" + std::to_string(i))->localScale().x > 0) grew[i] = t;
     if (dimAt < 0 && rig.alpha(rig.at("/Dim")) >= 0.8f - 1e-4f) dimAt = t;
     if (std::fabs(t - 0.7) < 1e-6) {
+      sawSettled = true;
       GameObject* p = rig.at("/Panel");
       EXPECT_NEAR(rig.anchored(p).x, 0, 1e-3);
       EXPECT_NEAR(rig.anchored(p).y, 0, 1e-3);
@@ -411,6 +414,7 @@ TEST(SelectionScene, OpensWithTheButtonsGrowingOneAfterAnother) {
       EXPECT_NEAR(p->localRotation(), 0, 1e-3);
     }
   }
+  EXPECT_TRUE(sawSettled) << "no frame at 0.7 s";
   EXPECT_NEAR(dimAt, 0.2, 1.5 / 60);
   for (int i = 0; i < 5; ++i) EXPECT_NEAR(grew[i], 0.7 + 0.05 * i, 1.5 / 60) << "button " << i;
   EXPECT_NEAR(grew[4], 0.9, 1.5 / 60) << "the last button starts 0.7 + 4 x 0.05 s after the opening";
@@ -492,9 +496,7 @@ struct AppRig {
     savedSink = setEventSink([this](const std::string& ev, nlohmann::json f) {
       heard.push_back({engine ? engine->frameCount() : -1, ev, std::move(f)});
     });
-    EngineConfig cfg;
-    cfg.contentDir = kContent;
-    engine = std::make_unique<Engine>(cfg);
+    engine = std::make_unique<Engine>(test::contentConfig());
     RunOptions o;
     o.headless = true;
     o.contentDir = kContent;
