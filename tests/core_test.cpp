@@ -198,14 +198,12 @@ TEST(Lifecycle, UnloadDestroysAndMessagesReachEveryReceiver) {
   Fixture f;
   Behaviour::sendMessage(f.obj("/A"), "HitInt", 3);
   EXPECT_EQ(f.tracer("/A")->hits, 3);
-  std::vector<std::string> logs;
-  setEventSink([&](const std::string& ev, nlohmann::json j) {
-    if (ev == "log") logs.push_back(j["text"]);
-  });
-  EXPECT_FALSE(Behaviour::sendMessage(f.obj("/A"), "NoSuchOp"));
-  setEventSink(nullptr);
-  ASSERT_EQ(logs.size(), 1u);
-  EXPECT_NE(logs[0].find("NoSuchOp"), std::string::npos);
+  {
+    test::LogCapture log;
+    EXPECT_FALSE(Behaviour::sendMessage(f.obj("/A"), "NoSuchOp"));
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_NE(log.lines[0].find("NoSuchOp"), std::string::npos);
+  }
   f.take();
   f.engine.loadSceneFileNow(writeTemp("empty.json", R"({"format": 1, "objects": []})"));
   auto t = f.take();
@@ -268,49 +266,47 @@ TEST(Sequences, WaitsLandExactlyOnTime) {
 TEST(Sequences, EndTable) {
   struct Case {
     const char* name;
+    const char* host;                                     // the object the sequence runs on
     std::function<void(Fixture&, Stepper&, int)> atStep;  // run inside the sequence
     std::function<void(Fixture&)> between;                // run after frame 30 (mid-wait)
     size_t wantSteps;
-    bool stillRunning;
   };
   std::vector<Case> cases = {
-      {"deactivated mid-wait", nullptr, [](Fixture& f) { f.obj("/A")->setActive(false); }, 1, false},
-      {"parent deactivated mid-wait", nullptr, [](Fixture& f) { f.obj("/A")->setActive(false); }, 1, false},
-      {"behaviour disabled: goes on", nullptr,
-       [](Fixture& f) { f.obj("/A")->get<Stepper>()->setEnabled(false); }, 3, false},
-      {"destroys its own object",
+      {"deactivated mid-wait", "/A", nullptr, [](Fixture& f) { f.obj("/A")->setActive(false); }, 1},
+      {"parent deactivated mid-wait", "/A/C", nullptr, [](Fixture& f) { f.obj("/A")->setActive(false); }, 1},
+      {"behaviour disabled: goes on", "/A", nullptr,
+       [](Fixture& f) { f.obj("/A")->get<Stepper>()->setEnabled(false); }, 3},
+      {"destroys its own object", "/A",
        [](Fixture&, Stepper& s, int i) {
          if (i == 0) s.obj().destroy();
        },
-       nullptr, 1, false},
-      {"deactivates its own object while running",
+       nullptr, 1},
+      {"deactivates its own object while running", "/A",
        [](Fixture&, Stepper& s, int i) {
          if (i == 0) s.obj().setActive(false);
        },
-       nullptr, 1, false},
-      {"loads a scene from inside",
+       nullptr, 1},
+      {"loads a scene from inside", "/A",
        [](Fixture&, Stepper&, int i) {
          if (i == 0) Engine::current()->loadSceneFileNow(writeTemp("e.json", R"({"format":1,"objects":[]})"));
        },
-       nullptr, 1, false},
+       nullptr, 1},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);
     Fixture f;
-    GameObject* host = f.obj("/A");
-    if (std::string(c.name).find("parent") != std::string::npos) host = f.obj("/A/C");
-    auto* s = host->add<Stepper>();
+    auto* s = f.obj(c.host)->add<Stepper>();
     s->waits = {0.25f, 0.5f, 0.5f};
-    Fixture* fp = &f;
-    if (c.atStep) s->atStep = [fp, &c](Stepper& st, int i) { c.atStep(*fp, st, i); };
-    Ref<Stepper> ref(s);
-    std::vector<double> times;
+    // Counted here, not read from the behaviour: some cases destroy it.
+    size_t steps = 0;
+    s->atStep = [&](Stepper& st, int i) {
+      ++steps;
+      if (c.atStep) c.atStep(f, st, i);
+    };
     s->begin();
     for (int i = 0; i < 30; ++i) f.engine.frame();
     if (c.between) c.between(f);
     for (int i = 0; i < 120; ++i) f.engine.frame();
-    if (ref) times = ref->times;
-    size_t steps = ref ? ref->times.size() : 1;
     EXPECT_EQ(steps, c.wantSteps);
     EXPECT_EQ(f.engine.scheduler().sequenceCount(), 0u);
   }
