@@ -289,19 +289,13 @@ TEST(FruitsRules, SceneMistakesAreLoggedOnceAndTheGameGoesOn) {
        false},
   };
   for (const Case& c : cases) {
-    std::vector<std::string> lines;
-    EventSink old = setEventSink([&](const std::string& ev, nlohmann::json f) {
-      if (ev == "log") lines.push_back(f.value("text", ""));
-    });
+    test::LogCapture log;
     {
       Catch f([&](Catch& f) { c.spoil(*f.obj("/Catcher")->get<Fruitdetection>()); });
       f.seconds(6);
       EXPECT_EQ(f.obj("/End")->activeSelf(), c.ends) << c.name;
     }
-    setEventSink(old);
-    int matching = 0;
-    for (auto& l : lines) matching += l.find(c.logged) != std::string::npos;
-    EXPECT_EQ(matching, 1) << c.name;
+    EXPECT_EQ(log.count(c.logged), 1) << c.name << "\n" << log.all();
   }
 }
 
