@@ -186,8 +186,11 @@ TEST(MenusAdditionGate, RightAnswerOpensTheGuardedObjectAfterThePulsesAndWrongOn
   for (const Case& c : cases) {
     AdditionRig rig;
     rig.panel->answer = 10;  // the question 6 + 4
+    const int rightBefore = AdditionParentalPanel::rightAnswers;
     auto [took, opened] = rig.answerWith(c.val);
     EXPECT_EQ(opened, c.opens) << c.val;
+    // The count the monkey runs read to prove the gate held.
+    EXPECT_EQ(AdditionParentalPanel::rightAnswers, rightBefore + (c.opens ? 1 : 0)) << c.val;
     EXPECT_NEAR(took, c.after, 1.5 / 60) << c.val;
     EXPECT_EQ(rig.engine.findPath("/Gate/Ans")->get<SpriteRenderer>()->sprite.name,
               "num_" + std::to_string(c.val));
@@ -201,9 +204,11 @@ TEST(MenusAdditionGate, RightAnswerOpensTheGuardedObjectAfterThePulsesAndWrongOn
 TEST(MenusAdditionGate, OnlyTheFirstTapCountsAndASilentButtonSendsNothing) {
   AdditionRig rig;
   rig.panel->answer = 10;
+  const int rightBefore = AdditionParentalPanel::rightAnswers;
   rig.panel->CheckAnswer(9);
   rig.panel->CheckAnswer(10);  // a second button under the same palm
   menusFrames(rig.engine, 60);
+  EXPECT_EQ(AdditionParentalPanel::rightAnswers, rightBefore);
   EXPECT_FALSE(rig.engine.findPath("/Guarded")->activeSelf());
   EXPECT_FALSE(rig.gate->activeSelf());
 }
