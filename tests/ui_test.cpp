@@ -272,18 +272,12 @@ TEST(UiArabicShaper, WithoutALabelItSaysSoOnce) {
   UiRig rig;
   GameObject* o = rig.child("Bare");
   auto* shaper = o->add<ArabicShaper>();
-  std::vector<std::string> lines;
-  setLogToStderr(false);
-  EventSink previous = setEventSink([&](const std::string& e, nlohmann::json f) {
-    if (e == "log") lines.push_back(f["text"]);
-  });
+  test::LogCapture log;
   shaper->setText(kArabic);
   shaper->apply();
   shaper->apply();
-  setEventSink(previous);
-  setLogToStderr(true);
-  ASSERT_EQ(lines.size(), 1u);
-  EXPECT_NE(lines[0].find("/Canvas/Panel/Bare"), std::string::npos) << lines[0];
+  ASSERT_EQ(log.lines.size(), 1u) << log.all();
+  EXPECT_NE(log.lines[0].find("/Canvas/Panel/Bare"), std::string::npos) << log.lines[0];
 }
 
 }  // namespace
