@@ -3,10 +3,8 @@
 #include "platform/input.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
-#include <cstdio>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -19,6 +17,7 @@
 #include "platform/log.h"
 #include "platform/random.h"
 #include "platform/registry.h"
+#include "tests/app_run.h"
 #include "tests/test_support.h"
 
 namespace bz {
@@ -308,17 +307,27 @@ TEST(InputCommands, TouchTapAndDragThroughTheCamera) {
 }
 
 TEST(InputCommands, BadArgumentsStopTheScript) {
-  const char* scripts[] = {
-      "touch 0 hover 1 1\n", "touch -1 began 1 1\n", "tap /Nowhere\n",      "tap 3\n",
-      "drag /Spot\n",        "drag 0 0 1 1 soon\n",  "pointer click 0 0\n", "monkey 1 0\n",
+  struct Case {
+    const char* text;
+    bool parses;  // false: a wrong number of arguments, refused at parse time
   };
-  for (const char* text : scripts) {
-    SCOPED_TRACE(text);
+  const Case cases[] = {
+      {"touch 0 hover 1 1\n", true}, {"touch -1 began 1 1\n", true},
+      {"tap /Nowhere\n", true},      {"tap 3\n", true},
+      {"drag /Spot\n", false},       {"drag 0 0 1 1 soon\n", true},
+      {"pointer click 0 0\n", true}, {"monkey 1 0\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
     Scripted s;
     std::vector<ScriptLine> lines;
     std::string err;
-    if (!parseScript(text, lines, err)) continue;  // wrong number of arguments: refused at parse time
-    EXPECT_EQ(s.runner.runScript(lines), 2);
+    ASSERT_EQ(parseScript(c.text, lines, err), c.parses) << err;
+    if (c.parses) {
+      EXPECT_EQ(s.runner.runScript(lines), 2);
+    } else {
+      EXPECT_FALSE(err.empty());
+    }
   }
 }
 
@@ -347,11 +356,11 @@ MonkeyRun runMonkey(uint64_t seed, const char* script) {
     }
     for (char ch : touches(in) + "|") m.hash = (m.hash ^ uint8_t(ch)) * 1099511628211ull;
   };
-  EventSink old = setEventSink([&](const std::string& ev, nlohmann::json f) {
-    if (ev == "log") m.logs.push_back(f["text"]);
-  });
-  EXPECT_EQ(s.run(script), 0);
-  setEventSink(old);
+  {
+    test::LogCapture log;
+    EXPECT_EQ(s.run(script), 0);
+    m.logs = log.lines;
+  }
   m.remainingTouches = in.touchCount();
   m.pointerHeldAtEnd = in.pointerHeld();
   return m;
@@ -385,16 +394,8 @@ TEST(InputMonkey, TheSeedDecidesEverything) {
 // --- the app on a fixture -----------------------------------------------------------------
 
 namespace {
-std::string runApp(const std::string& args) {
-  std::string out;
-  FILE* p = popen((std::string(BIMZEL_BUILD_DIR "/bimzel --headless ") + args + " 2>&1").c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
-}
+// Everything the app writes, stderr included.
+std::string appOutput(const std::string& args) { return test::runApp(args, "", /*withStderr=*/true).out; }
 
 // Where a log line with that text is, searching from `from`.
 size_t logLine(const std::string& out, const std::string& text, size_t from) {
@@ -405,7 +406,7 @@ size_t logLine(const std::string& out, const std::string& text, size_t from) {
 TEST(InputApp, TapPressesDragEntersAndTheRunReplaysByteForByte) {
   const std::string args = "--seed 9 --scene-file " BIMZEL_FIXTURES "/input/press_drag.json " BIMZEL_FIXTURES
                            "/../scripts/input_press_drag.txt";
-  const std::string a = runApp(args), b = runApp(args);
+  const std::string a = appOutput(args), b = appOutput(args);
   ASSERT_FALSE(a.empty()) << "is " BIMZEL_BUILD_DIR "/bimzel built?";
   EXPECT_EQ(a, b);
   EXPECT_EQ(a.find("\"ok\":false"), std::string::npos) << a;

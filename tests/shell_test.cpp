@@ -1,7 +1,6 @@
 // The application shell: the sound service's pool and stop rules, the press test and argument
 // choice of touch buttons, scene changes with analytics and the scene-set rule, store links.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
