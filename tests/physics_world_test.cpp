@@ -401,9 +401,10 @@ TEST(PhysicsWorld, HostileInputsDoNotAbort) {
   w.setTransform(tiny, {nan, 0}, 0);
   w.setTransform(tiny, {0, 0}, std::numeric_limits<float>::infinity());
   EXPECT_EQ(w.transform(tiny).position, (Vec2{0, 0}));
-  EXPECT_FALSE(log.lines.empty());
+  EXPECT_EQ(log.count("physics: non-finite transform ignored"), 2) << log.all();
   w.setGravity({nan, nan});
   EXPECT_EQ(w.gravity(), (Vec2{0, -9.81f}));
+  EXPECT_EQ(log.count("physics: non-finite gravity ignored"), 1) << log.all();
   EXPECT_FALSE(w.rayCast({nan, 0}, {1, 1}));
   EXPECT_TRUE(w.shapesAt({nan, nan}).empty());
   w.step(nan);
