@@ -63,40 +63,31 @@ TEST(UiLayout, RectanglesFromAnchorsPivotSizeAndTransform) {
   struct Case {
     const char* name;
     Vec2 anchorMin, anchorMax, pivot, pos, size;
-    Vec3 localPos{0, 0, 0}, localScale{1, 1, 1};
     Rect want;  // on the screen, top-left origin; the panel is x 40..1240, y 20..700
+    Vec3 localPos{0, 0, 0}, localScale{1, 1, 1};
   } cases[] = {
-      {"centred", {.5f, .5f}, {.5f, .5f}, {.5f, .5f}, {0, 0}, {100, 50}, {}, {1, 1, 1}, {590, 335, 100, 50}},
-      {"top-left pivot", {0, 1}, {0, 1}, {0, 1}, {10, -10}, {100, 50}, {}, {1, 1, 1}, {50, 30, 100, 50}},
-      {"bottom strip", {0, 0}, {1, 0}, {.5f, 0}, {0, 20}, {-20, 60}, {}, {1, 1, 1}, {50, 620, 1180, 60}},
-      {"full stretch", {0, 0}, {1, 1}, {.5f, .5f}, {0, 0}, {0, 0}, {}, {1, 1, 1}, {40, 20, 1200, 680}},
-      {"anchor span, right pivot",
-       {.25f, .5f},
-       {.75f, .5f},
-       {1, .5f},
-       {0, 0},
-       {0, 40},
-       {},
-       {1, 1, 1},
-       {340, 340, 600, 40}},
+      {"centred", {.5f, .5f}, {.5f, .5f}, {.5f, .5f}, {0, 0}, {100, 50}, {590, 335, 100, 50}},
+      {"top-left pivot", {0, 1}, {0, 1}, {0, 1}, {10, -10}, {100, 50}, {50, 30, 100, 50}},
+      {"bottom strip", {0, 0}, {1, 0}, {.5f, 0}, {0, 20}, {-20, 60}, {50, 620, 1180, 60}},
+      {"full stretch", {0, 0}, {1, 1}, {.5f, .5f}, {0, 0}, {0, 0}, {40, 20, 1200, 680}},
+      {"anchor span, right pivot", {.25f, .5f}, {.75f, .5f}, {1, .5f}, {0, 0}, {0, 40}, {340, 340, 600, 40}},
       {"scaled about its pivot",
        {.5f, .5f},
        {.5f, .5f},
        {.5f, .5f},
        {0, 0},
        {100, 50},
+       {540, 310, 200, 100},
        {},
-       {2, 2, 1},
-       {540, 310, 200, 100}},
+       {2, 2, 1}},
       {"local position adds, y up",
        {.5f, .5f},
        {.5f, .5f},
        {.5f, .5f},
        {0, 0},
        {100, 50},
-       {30, 20, 0},
-       {1, 1, 1},
-       {620, 315, 100, 50}},
+       {620, 315, 100, 50},
+       {30, 20, 0}},
   };
   UiRig rig;
   for (const Case& c : cases) {
