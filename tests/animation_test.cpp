@@ -8,6 +8,7 @@
 #include "platform/automation.h"
 #include "platform/graphic_props.h"
 #include "platform/log.h"
+#include "tests/test_support.h"
 
 namespace bz {
 
@@ -42,8 +43,8 @@ BZ_REGISTER(AnimPaint) { c.field("sprite", &AnimPaint::sprite); }
 namespace {
 
 struct Critter {
+  test::LogCapture log;
   Engine engine{EngineConfig{}};
-  std::vector<std::string> logs;
   GameObject* obj = nullptr;
   Animator* anim = nullptr;
   AnimEar* ear = nullptr;
@@ -51,9 +52,6 @@ struct Critter {
   GameObject* glow = nullptr;
 
   Critter() {
-    setEventSink([this](const std::string& ev, nlohmann::json j) {
-      if (ev == "log") logs.push_back(j["text"]);
-    });
     std::string err = engine.loadSceneFileNow(BIMZEL_FIXTURES "/anim/critter_scene.json");
     EXPECT_EQ(err, "");
     obj = engine.findPath("/Critter");
@@ -62,7 +60,6 @@ struct Critter {
     hand = engine.findPath("/Critter/Arm/Hand")->get<AnimPaint>();
     glow = engine.findPath("/Critter/Glow");
   }
-  ~Critter() { setEventSink(nullptr); }
   void step(int n, double dt) {
     for (int i = 0; i < n; ++i) engine.service<AnimationSystem>().update(dt);
   }
@@ -144,7 +141,7 @@ TEST(AnimTransitions, OnIntegersTriggersFlagsAndExitTime) {
   f.step(5, 0.1);
   EXPECT_EQ(f.obj->localRotation(), 77);
   EXPECT_EQ(f.anim->normalizedTime(), 0);
-  EXPECT_TRUE(f.logs.empty()) << f.logs.front();
+  EXPECT_TRUE(f.log.lines.empty()) << f.log.lines.front();
 }
 
 TEST(AnimRebind, PutsEveryAnimatedPropertyBack) {

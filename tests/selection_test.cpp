@@ -54,28 +54,19 @@ const std::string kFixtures = BIMZEL_FIXTURES "/selection";
 
 // An engine with the five-page fixture loaded and the probe as the page receiver.
 struct PageRig {
+  test::LogCapture log;
   Engine engine{EngineConfig{}};
   std::function<PageReceiver*()> saved;
   Ref<SelPageProbe> probe;
-  std::vector<std::string> logs;
-  EventSink savedSink;
 
   explicit PageRig(int startAt = 0) {
     SelPageProbe::startAt = startAt;
-    savedSink = setEventSink([this](const std::string& ev, nlohmann::json f) {
-      if (ev == "log") logs.push_back(f["text"]);
-    });
-    setLogToStderr(false);
     saved = setPageReceiverLookup([this]() -> PageReceiver* { return probe.get(); });
     EXPECT_EQ(engine.loadSceneFileNow(kFixtures + "/pages.json"), "");
     probe = engine.findPath("/Probe")->get<SelPageProbe>();
     engine.frame();
   }
-  ~PageRig() {
-    setPageReceiverLookup(saved);
-    setEventSink(savedSink);
-    setLogToStderr(true);
-  }
+  ~PageRig() { setPageReceiverLookup(saved); }
   PageView& view() { return *engine.findPath("/View")->get<PageView>(); }
   float contentX() { return engine.findPath("/View/Content")->localPosition().x; }
   void frames(int n) {
@@ -215,15 +206,15 @@ TEST(PageView, OpensOnThePageOfItsStaticFieldWithoutReporting) {
   view->setActive(false);
   view->setActive(true);
   EXPECT_EQ(rig.view().currentPage, 4) << "clamped to the last page";
-  ASSERT_FALSE(rig.logs.empty());
-  EXPECT_NE(rig.logs.back().find("start page 9"), std::string::npos) << rig.logs.back();
+  ASSERT_FALSE(rig.log.lines.empty());
+  EXPECT_NE(rig.log.lines.back().find("start page 9"), std::string::npos) << rig.log.lines.back();
 
   rig.view().startPageFrom = "Nobody::here";
   rig.view().startPage = 2;
   view->setActive(false);
   view->setActive(true);
   EXPECT_EQ(rig.view().currentPage, 2);
-  EXPECT_NE(rig.logs.back().find("Nobody::here"), std::string::npos) << rig.logs.back();
+  EXPECT_NE(rig.log.lines.back().find("Nobody::here"), std::string::npos) << rig.log.lines.back();
 }
 
 TEST(PageView, ScrollEventInEachFrameTheContentMoved) {

@@ -10,6 +10,7 @@
 #include "platform/log.h"
 #include "platform/random.h"
 #include "platform/registry.h"
+#include "tests/test_support.h"
 
 namespace bz {
 
@@ -26,18 +27,12 @@ BZ_REGISTER(TweenSwatch) {}
 namespace {
 
 struct TweenFixture {
+  test::LogCapture log;
   Engine engine{EngineConfig{}};
   Tweens& tw = engine.service<Tweens>();
   GameObject* a = engine.createObject("A");
   GameObject* b = engine.createObject("B");
-  std::vector<std::string> logs;
 
-  TweenFixture() {
-    setEventSink([this](const std::string& ev, nlohmann::json j) {
-      if (ev == "log") logs.push_back(j["text"]);
-    });
-  }
-  ~TweenFixture() { setEventSink(nullptr); }
   // Advances the tweens alone by n steps of dt.
   void step(int n, double dt) {
     for (int i = 0; i < n; ++i) tw.update(dt);
@@ -193,8 +188,8 @@ TEST(TweenTargets, AGoneObjectEndsItsTweensSilently) {
   f.tw.fade(f.a, 0, 1).onComplete([&] { called = true; });  // no colour: one log line
   f.tw.value(f.a, 0, 1, 1, [&](float) {}).onComplete([&] { called = true; });
   f.step(3, 0.1);
-  ASSERT_EQ(f.logs.size(), 1u);
-  EXPECT_NE(f.logs[0].find("/A"), std::string::npos);
+  ASSERT_EQ(f.log.lines.size(), 1u);
+  EXPECT_NE(f.log.lines[0].find("/A"), std::string::npos);
   f.engine.destroy(f.a);
   f.engine.frame();
   f.step(20, 0.1);
@@ -237,9 +232,9 @@ TEST(TweenCallbacks, ACallbackMayDestroyItsObjectAndStartTweens) {
   f.tw.moveY(f.b, 1, 0.2f);
   f.step(5, 0.1);
   EXPECT_TRUE(f.engine.hadCrash());
-  ASSERT_FALSE(f.logs.empty());
-  EXPECT_NE(f.logs.back().find("crash"), std::string::npos);
-  EXPECT_NE(f.logs.back().find("boom"), std::string::npos);
+  ASSERT_FALSE(f.log.lines.empty());
+  EXPECT_NE(f.log.lines.back().find("crash"), std::string::npos);
+  EXPECT_NE(f.log.lines.back().find("boom"), std::string::npos);
   EXPECT_NEAR(f.b->position().y, 1, 1e-4);
 }
 
