@@ -2,6 +2,7 @@
 // the selection screens their motion and voice.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -464,16 +465,9 @@ namespace {
 
 const std::string kContent = BIMZEL_BUILD_DIR "/content";
 
-struct Heard {
-  int64_t frame;
-  std::string event;
-  nlohmann::json fields;
-};
-
 // The app's own content, run as the headless runner does, with every event kept.
 struct AppRig {
-  std::vector<Heard> heard;
-  EventSink savedSink;
+  test::FrameRecorder rec;
   std::unique_ptr<Engine> engine;
   std::unique_ptr<Runner> runner;
 
@@ -483,11 +477,8 @@ struct AppRig {
     Loadscene::levelloaded = 0;
     SwipeBgIn::isplayedAnim = false;
     SelectionSetter::isback = false;
-    setLogToStderr(false);
-    savedSink = setEventSink([this](const std::string& ev, nlohmann::json f) {
-      heard.push_back({engine ? engine->frameCount() : -1, ev, std::move(f)});
-    });
     engine = std::make_unique<Engine>(test::contentConfig());
+    rec.engine = engine.get();
     RunOptions o;
     o.headless = true;
     o.contentDir = kContent;
@@ -495,9 +486,8 @@ struct AppRig {
   }
   ~AppRig() {
     runner.reset();
+    rec.engine = nullptr;  // what the engine says while it goes has no frame
     engine.reset();
-    setEventSink(savedSink);
-    setLogToStderr(true);
   }
   void script(const std::string& text) {
     std::vector<ScriptLine> lines;
@@ -507,15 +497,15 @@ struct AppRig {
   }
   std::vector<std::string> clips(const std::string& object) const {
     std::vector<std::string> out;
-    for (auto& h : heard)
-      if (h.event == "audio" && h.fields["object"] == object) out.push_back(h.fields["clip"]);
+    for (auto& e : rec.of("audio"))
+      if (e.fields["object"] == object) out.push_back(e.fields["clip"]);
     return out;
   }
   std::string state(const std::string& page) {
     return engine->findPath("/Games/View/Content/" + page + "/Title")->get<Animator>()->currentStateName();
   }
   SelectionRotator* rotator() { return engine->findPath("/Games/Titles")->get<SelectionRotator>(); }
-  void clear() { heard.clear(); }
+  void clear() { rec.clear(); }
 };
 
 }  // namespace
@@ -658,15 +648,11 @@ TEST(SelectionScreen, AGameThatIsNotThereAnswersWithTheWrongSoundAndStays) {
   app.script("tap /Games/View/Content/" + game + "/Play\nwait 0.3\n");
   ASSERT_NE(app.engine->activeScene(), nullptr);
   EXPECT_EQ(app.engine->activeScene()->name(), "Selection screen");
-  int logs = 0;
-  bool wrong = false;
-  for (auto& h : app.heard) {
-    if (h.event == "log" && h.fields["text"].get<std::string>().find("\"" + game + "\"") != std::string::npos)
-      ++logs;
-    if (h.event == "sound" && h.fields["name"] == "wrongEffect") wrong = true;
-  }
-  EXPECT_EQ(logs, 1) << game;
-  EXPECT_TRUE(wrong);
+  EXPECT_EQ(app.rec.logsMentioning("\"" + game + "\""), 1) << game;
+  const auto sounds = app.rec.of("sound");
+  EXPECT_TRUE(std::any_of(sounds.begin(), sounds.end(), [](const test::FrameEvent& e) {
+    return e.fields.value("name", "") == "wrongEffect";
+  }));
   EXPECT_FALSE(FunctionCaller::isFromGamePlay);
   EXPECT_FLOAT_EQ(app.engine->findPath("/Main Camera")->position().y, -9.6f);
 }

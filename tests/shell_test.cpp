@@ -54,41 +54,7 @@ using test::writeTemp;
 const std::string kContent = BIMZEL_BUILD_DIR "/content";
 const std::string kFlow = BIMZEL_FIXTURES "/shell/flow";
 
-struct Event {
-  int64_t frame;
-  std::string name;
-  nlohmann::json fields;
-};
-
-// Everything the run emits, with the frame it came in.
-struct Recorder {
-  std::vector<Event> events;
-  Engine* engine = nullptr;
-  EventSink previous;
-
-  Recorder() {
-    setLogToStderr(false);
-    previous = setEventSink([this](const std::string& name, nlohmann::json f) {
-      events.push_back({engine ? engine->frameCount() : -1, name, std::move(f)});
-    });
-  }
-  ~Recorder() {
-    setEventSink(previous);
-    setLogToStderr(true);
-  }
-  std::vector<Event> of(const std::string& name) const {
-    std::vector<Event> out;
-    for (auto& e : events)
-      if (e.name == name) out.push_back(e);
-    return out;
-  }
-  int logsMentioning(const std::string& what) const {
-    int n = 0;
-    for (auto& e : of("log")) n += e.fields["text"].get<std::string>().find(what) != std::string::npos;
-    return n;
-  }
-  void clear() { events.clear(); }
-};
+using Recorder = test::FrameRecorder;
 
 // The statics of the shell live for a whole run; each test starts a run of its own.
 void resetShellStatics(const std::string& sceneSet = "1") {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -91,6 +92,48 @@ struct LogCapture {
     for (auto& l : lines) s += l + "\n";
     return s;
   }
+};
+
+// An event of a run and the frame it came in (-1: no engine yet).
+struct FrameEvent {
+  int64_t frame;
+  std::string name;
+  nlohmann::json fields;
+};
+
+// Every event of its lifetime, stamped with the frame of `engine` (set it once the engine is
+// made); the log stays off stderr.
+struct FrameRecorder {
+  std::vector<FrameEvent> events;
+  Engine* engine = nullptr;
+  EventSink previous;
+
+  FrameRecorder() {
+    setLogToStderr(false);
+    previous = setEventSink([this](const std::string& name, nlohmann::json f) {
+      events.push_back({engine ? engine->frameCount() : -1, name, std::move(f)});
+    });
+  }
+  ~FrameRecorder() {
+    setEventSink(previous);
+    setLogToStderr(true);
+  }
+  FrameRecorder(const FrameRecorder&) = delete;
+  FrameRecorder& operator=(const FrameRecorder&) = delete;
+
+  std::vector<FrameEvent> of(const std::string& name) const {
+    std::vector<FrameEvent> out;
+    for (auto& e : events)
+      if (e.name == name) out.push_back(e);
+    return out;
+  }
+  // How many log lines contain `what`.
+  int logsMentioning(const std::string& what) const {
+    int n = 0;
+    for (auto& e : of("log")) n += e.fields["text"].get<std::string>().find(what) != std::string::npos;
+    return n;
+  }
+  void clear() { events.clear(); }
 };
 
 // An engine on the build's content with the random generator seeded; every event of the run is
