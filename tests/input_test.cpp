@@ -100,15 +100,7 @@ struct Scripted {
     };
   }
   // Runs a script; returns its exit status.
-  int run(const std::string& text) {
-    std::vector<ScriptLine> lines;
-    std::string err;
-    if (!parseScript(text, lines, err)) {
-      ADD_FAILURE() << err;
-      return -1;
-    }
-    return runner.runScript(lines);
-  }
+  int run(const std::string& text) { return test::runScript(runner, text); }
 };
 
 }  // namespace

@@ -489,12 +489,7 @@ struct AppRig {
     rec.engine = nullptr;  // what the engine says while it goes has no frame
     engine.reset();
   }
-  void script(const std::string& text) {
-    std::vector<ScriptLine> lines;
-    std::string err;
-    ASSERT_TRUE(parseScript(text, lines, err)) << err;
-    EXPECT_EQ(runner->runScript(lines), 0) << text;
-  }
+  void script(const std::string& text) { EXPECT_EQ(test::runScript(*runner, text), 0) << text; }
   std::vector<std::string> clips(const std::string& object) const {
     std::vector<std::string> out;
     for (auto& e : rec.of("audio"))

@@ -95,12 +95,7 @@ struct AppRun {
     engine.reset();
     shutdownServices();
   }
-  void script(const std::string& text) {
-    std::vector<ScriptLine> lines;
-    std::string err;
-    ASSERT_TRUE(parseScript(text, lines, err)) << err;
-    EXPECT_EQ(runner->runScript(lines), 0) << text;
-  }
+  void script(const std::string& text) { EXPECT_EQ(test::runScript(*runner, text), 0) << text; }
   std::string sceneName() const { return engine->activeScene()->name(); }
 };
 

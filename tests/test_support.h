@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/automation.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/random.h"
@@ -36,6 +37,17 @@ inline std::string writeTemp(const std::string& name, const std::string& text) {
   std::string path = tempPath(name);
   std::ofstream(path) << text;
   return path;
+}
+
+// Runs script text on `runner`: its exit status, or -1 (and a failure) when it does not parse.
+inline int runScript(Runner& runner, const std::string& text) {
+  std::vector<ScriptLine> lines;
+  std::string err;
+  if (!parseScript(text, lines, err)) {
+    ADD_FAILURE() << err;
+    return -1;
+  }
+  return runner.runScript(lines);
 }
 
 // Sets (or, for a null value, unsets) an environment variable until the end of the scope.
