@@ -1,5 +1,6 @@
 // Pieces the test files share: an engine on the build's content, files in the test's temporary
-// folder, an environment variable set for one scope, and a scene run that records its events.
+// folder, script text run on a runner, an environment variable set for one scope, and the ways a
+// test hears a run: its log lines, its events by frame, or a scene run that keeps its events.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -27,14 +28,10 @@ inline EngineConfig contentConfig() {
   return c;
 }
 
-// ctest runs test cases in parallel processes: every file name carries the process id.
-inline std::string tempPath(const std::string& name) {
-  return testing::TempDir() + std::to_string(getpid()) + "-" + name;
-}
-
-// Writes `text` to tempPath(name); returns the path.
+// Writes `text` to a file called `name` in the temporary folder; returns its path. ctest runs test
+// cases in parallel processes: every file name carries the process id.
 inline std::string writeTemp(const std::string& name, const std::string& text) {
-  std::string path = tempPath(name);
+  std::string path = testing::TempDir() + std::to_string(getpid()) + "-" + name;
   std::ofstream(path) << text;
   return path;
 }
