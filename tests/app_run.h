@@ -3,14 +3,14 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
+
+#include "tests/test_support.h"
 
 namespace bz::test {
 
@@ -32,10 +32,7 @@ struct AppRun {
 // dropped unless `withStderr`, which mixes it into `out`.
 inline AppRun runApp(const std::string& args, const std::string& script, bool withStderr = false) {
   std::string path;
-  if (!script.empty()) {
-    path = testing::TempDir() + "app_script_" + std::to_string(getpid()) + ".txt";
-    std::ofstream(path) << script;
-  }
+  if (!script.empty()) path = writeTemp("app_script.txt", script);
   std::string cmd = std::string(BIMZEL_BUILD_DIR) + "/bimzel --headless " + args + " " + path +
                     (withStderr ? " 2>&1" : " 2>/dev/null");
   AppRun r;
