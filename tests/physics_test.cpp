@@ -415,6 +415,7 @@ TEST(PhysicsSimulation, DynamicBodiesFallLandAndAreReadBack) {
   }
   EXPECT_LT(fastest, -3) << "falling about 1 s";
   EXPECT_NEAR(ball->position().y, -2, 0.05f) << "resting on the ground";
+  EXPECT_GT(lowest, -2.05f) << "never sinking into it on the way";
   EXPECT_EQ(all, (Lines{"Ground begin Ball", "Ball begin Ground"}));
   ball->setPosition({0, 3, 0});  // lifted by code
   EXPECT_EQ(w.frame(), (Lines{"Ground end Ball", "Ball end Ground"}));
