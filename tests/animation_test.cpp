@@ -191,6 +191,9 @@ TEST(AnimFiles, BadInputIsOneLineNamingFileAndLine) {
       {"{\"states\": [{\"name\": \"A\"}, {\"name\": \"B\"}],\n \"transitions\": [{\"from\": \"A\", \"to\": "
        "\"B\"}]}",
        "x.json:2: a transition needs conditions"},
+      {"{\"states\": [{\"name\": \"A\"}, {\"name\": \"B\"}],\n \"transitions\": [{\"from\": \"A\", \"to\": "
+       "\"B\", \"hasExitTime\": 1}]}",
+       "x.json:2: \"hasExitTime\" must be true or false"},
       {"{\"states\": [{\"name\": \"A\", \"clip\": {\"curves\": [\n{\"property\": \"colour\", \"keys\": [[0, "
        "1]]}]}}]}",
        "x.json:2: unknown property \"colour\""},

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/engine.h"
-#include "platform/log.h"
+#include "tests/test_support.h"
 
 namespace bz {
 
@@ -37,26 +37,18 @@ TEST(Reparenting, KeepsTheWorldTransformAndRefusesCycles) {
 }
 
 TEST(Reparenting, AnObjectOutsideAnySceneStaysWithItsParent) {
-  std::vector<std::string> logs;
-  EventSink old = setEventSink([&](const std::string& ev, nlohmann::json f) {
-    if (ev == "log") logs.push_back(f.value("text", ""));
-  });
-  setLogToStderr(false);
-  {
-    GameObject root("Root");
-    auto owned = std::make_unique<GameObject>("Child");
-    GameObject* child = owned.get();
-    root.attachChild(std::move(owned));
+  test::LogCapture logs;
+  GameObject root("Root");
+  auto owned = std::make_unique<GameObject>("Child");
+  GameObject* child = owned.get();
+  root.attachChild(std::move(owned));
 
-    child->setParent(nullptr);  // nothing would own it as a root
-    EXPECT_EQ(child->parent(), &root);
-    EXPECT_EQ(root.child(0), child);
-    EXPECT_EQ(child->name(), "Child");
-  }
-  setLogToStderr(true);
-  setEventSink(old);
-  ASSERT_EQ(logs.size(), 1u);
-  EXPECT_NE(logs[0].find("Child"), std::string::npos) << logs[0];
+  child->setParent(nullptr);  // nothing would own it as a root
+  EXPECT_EQ(child->parent(), &root);
+  EXPECT_EQ(root.child(0), child);
+  EXPECT_EQ(child->name(), "Child");
+  ASSERT_EQ(logs.lines.size(), 1u) << logs.all();
+  EXPECT_EQ(logs.count("Child"), 1) << logs.all();
 }
 
 }  // namespace bz
