@@ -270,7 +270,7 @@ class Builder {
     std::vector<std::unique_ptr<GameObject>> roots;
     const json& objs = doc["objects"];
     for (size_t i = 0; i < objs.size(); ++i) {
-      auto o = buildObject(objs[i], "/objects/" + std::to_string(i), nullptr, ctx, depth);
+      auto o = buildObject(objs[i], "/objects/" + std::to_string(i), "", ctx, depth);
       scope->roots.push_back({o->name(), o.get()});
       roots.push_back(std::move(o));
     }
@@ -284,12 +284,13 @@ class Builder {
     ctx.deferred.clear();
   }
 
-  std::unique_ptr<GameObject> buildObject(const json& j, const std::string& ptr, GameObject* parent,
-                                          LoadContext& ctx, int depth) {
+  // `parentPath` is the path the parent will have ("" for a root): the parents of the object
+  // being built are not attached yet, so their own path() would be cut short.
+  std::unique_ptr<GameObject> buildObject(const json& j, const std::string& ptr,
+                                          const std::string& parentPath, LoadContext& ctx, int depth) {
     ctx.pointer = ptr;
     ctx.className.clear();
     ctx.fieldName.clear();
-    std::string parentPath = parent ? parent->path() : "";
     if (!j.is_object()) ctx.fail("an object entry must be a JSON object, got " + jsonTypeName(j));
     std::string name = j.value("name", std::string());
     ctx.objectPath = parentPath + "/" + (name.empty() ? "?" : name);
@@ -329,11 +330,10 @@ class Builder {
       ctx.pointer = ptr + "/children";
       const json& list = j["children"];
       if (!list.is_array()) ctx.fail("\"children\" must be a list");
+      const std::string selfPath = ctx.objectPath;
       for (size_t i = 0; i < list.size(); ++i) {
-        GameObject* self = obj.get();
-        auto c = buildObject(list[i], ptr + "/children/" + std::to_string(i), self, ctx, depth);
-        self->attachChild(std::move(c));
-        ctx.objectPath = parentPath + "/" + self->name();
+        obj->attachChild(buildObject(list[i], ptr + "/children/" + std::to_string(i), selfPath, ctx, depth));
+        ctx.objectPath = selfPath;
       }
     }
     if (j.contains("overrides")) applyOverrides(j["overrides"], ptr + "/overrides", obj.get(), ctx);

@@ -373,6 +373,10 @@ TEST(SceneFile, ErrorsNameFileLineAndField) {
       {"unknown class",
        "{\"format\": 1, \"objects\": [\n {\"name\": \"A\",\n  \"behaviours\": [{\"class\": \"Nope\"}]}]}",
        {"bad.json:3:", "object /A", "unknown class \"Nope\""}},
+      {"unknown class two levels down",
+       R"({"format": 1, "objects": [{"name": "A", "children": [{"name": "B", "children": [)"
+       R"({"name": "C", "behaviours": [{"class": "Nope"}]}]}]}]})",
+       {"object /A/B/C:", "unknown class \"Nope\""}},
       {"unknown field",
        "{\"format\": 1, \"objects\": [{\"name\": \"A\", \"behaviours\": [\n {\"class\": \"Tracer\",\n  "
        "\"hitz\": 3}]}]}",
