@@ -27,12 +27,11 @@ void Behaviour::setEnabled(bool on) {
   if (enabled_ == on) return;
   enabled_ = on;
   if (!id_ || !object_ || !object_->activeInHierarchy() || object_->destroyed()) return;
-  if (on) {
-    if (!awoken_) runAwake();
-    if (!gate_.enabledHookRan) runEnable();
-  } else {
+  // awake() may switch the behaviour or its object off again; enable only what is still on.
+  if (on)
+    runAwakeAndEnable();
+  else
     runDisable();
-  }
 }
 
 void Behaviour::runAwake() {

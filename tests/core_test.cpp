@@ -184,6 +184,23 @@ TEST(Lifecycle, AwakeThatDeactivatesItsOwnObjectSkipsEnable) {
   EXPECT_FALSE(o->activeInHierarchy());
 }
 
+TEST(Lifecycle, AwakeThatDisablesItsBehaviourSkipsEnable) {
+  // B wakes inside A's awake, from the switch that turns it on, and turns itself off again.
+  Fixture f(R"({"format": 1, "objects": [{"name": "A"}]})");
+  GameObject* o = f.engine.createObject("Late");
+  o->setActive(false);
+  auto* a = o->add<Tracer>();
+  a->tag = "A";
+  auto* b = o->add<Tracer>();
+  b->tag = "B";
+  b->setEnabled(false);
+  a->onAwake = [b](Tracer&) { b->setEnabled(true); };
+  b->onAwake = [](Tracer& self) { self.setEnabled(false); };
+  o->setActive(true);
+  EXPECT_EQ(f.take(), (std::vector<std::string>{"A:awake", "B:awake", "A:enable"}));
+  EXPECT_FALSE(b->enabled());
+}
+
 TEST(Lifecycle, ARootThatMovesToTheSurvivorsInAwakeDoesNotSkipTheNext) {
   Fixture f(R"({"format": 1, "objects": [
     {"name": "S", "behaviours": [{"class": "Tracer", "tag": "S", "survive": true}]},
