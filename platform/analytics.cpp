@@ -78,6 +78,7 @@ void Analytics::logEvent(const std::string& name, const std::string& paramName, 
 }
 
 void Analytics::shutdown() {
+  deterministicPending_.clear();  // never called: their owners may be gone
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;

@@ -167,5 +167,15 @@ TEST_F(AnalyticsTest, ShutdownDoesNotWaitForAPendingCheck) {
   EXPECT_FALSE(called);
 }
 
+TEST_F(AnalyticsTest, ShutdownDropsADeterministicCheckNotYetDue) {
+  Analytics a;
+  a.setDeterministicFrame(5);
+  bool called = false;
+  a.checkDependencies([&](const std::string&) { called = true; });
+  a.shutdown();  // the callback's owner may be gone from here on
+  for (int frame = 0; frame < 8; ++frame) a.pump(frame);
+  EXPECT_FALSE(called);
+}
+
 }  // namespace
 }  // namespace bz
