@@ -92,6 +92,7 @@ struct AppRun {
   }
   ~AppRun() {
     runner.reset();
+    rec.engine = nullptr;  // what the engine says while it goes has no frame
     engine.reset();
     shutdownServices();
   }
